@@ -1,0 +1,35 @@
+// The process's thread pool. Pool tasks may block while they wait (for a response, for a
+// delivery): a wait inside a BlockingScope lets the pool start another worker, so no wait
+// can starve the task it waits for. Idle workers retire.
+#pragma once
+
+#include <functional>
+#include <stop_token>
+
+namespace zentro::platform {
+
+using Task = std::function<void()>;
+
+// Queues `task`. Whatever it throws is dropped: nobody looks at a pool task's outcome.
+void RunAsync(Task task);
+
+// As above, but the task is skipped if `token` is cancelled before the pool begins it.
+void RunAsync(Task task, std::stop_token token);
+
+// Marks the current thread as waiting, for the lifetime of the scope.
+class BlockingScope {
+public:
+    BlockingScope();
+    ~BlockingScope();
+    BlockingScope(const BlockingScope&) = delete;
+    BlockingScope& operator=(const BlockingScope&) = delete;
+};
+
+// Counts for tests: workers alive, workers inside a BlockingScope.
+struct PoolCounts {
+    int threads;
+    int blocked;
+};
+PoolCounts PoolCountsNow();
+
+}  // namespace zentro::platform

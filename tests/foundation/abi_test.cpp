@@ -142,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClassCase{u"NativeZentroFinder.ZTFinder", NativeZentroFinder::IZTFinderClass::iid},
                       ClassCase{u"NativeVideoProxy.VideoProxy", NativeVideoProxy::IVideoProxyClass::iid},
                       ClassCase{u"GlobalizationProxy.GlobalizationProxy",
-                                GlobalizationProxy::IGlobalizationProxyClass::iid}));
+                                GlobalizationProxy::IGlobalizationProxyClass::iid}),
+    [](const auto& info) {
+        const std::u16string_view name(info.param.name);
+        return std::string(name.begin(), name.begin() + static_cast<long>(name.find(u'.')));
+    });
 
 // An object that counts its destructions.
 int destroyed = 0;

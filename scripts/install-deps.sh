@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need.
+set -euo pipefail
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  g++ cmake ninja-build pkg-config \
+  libicu-dev libcurl4-openssl-dev libssl-dev libasio-dev nlohmann-json3-dev \
+  libgtest-dev libgmock-dev googletest libbenchmark-dev \
+  iproute2 util-linux binutils python3 >/dev/null

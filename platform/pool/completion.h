@@ -13,8 +13,8 @@ class Completion {
 public:
     Completion() : state_(std::make_shared<State>()) {}
 
-    void Complete() { Finish(nullptr); }
-    void Fail(std::exception_ptr failure) { Finish(std::move(failure)); }
+    void Complete() const { Finish(nullptr); }
+    void Fail(std::exception_ptr failure) const { Finish(std::move(failure)); }
 
     // Blocks until finished; rethrows the failure, if any.
     void Wait() const;

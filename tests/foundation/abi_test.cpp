@@ -101,6 +101,11 @@ struct ClassCase {
     IID iid;
 };
 
+void PrintTo(const ClassCase& c, std::ostream* os) {
+    const std::u16string_view name(c.name);
+    *os << std::string(name.begin(), name.end());
+}
+
 class ActivatedClass : public ::testing::TestWithParam<ClassCase> {};
 
 TEST_P(ActivatedClass, AnswersItsInterfacesAndName) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the whole suite twice: a normal build and one under the address and
-# undefined-behaviour sanitizers.
+# Builds and runs the whole suite three times: a normal build, one under the address and
+# undefined-behaviour sanitizers and one under the thread sanitizer; then runs every fuzz
+# target for a bounded time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -14,7 +15,10 @@ run_build() {
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 run_build build
 run_build build-asan -DZENTRO_SANITIZE=address,undefined
+run_build build-tsan -DZENTRO_SANITIZE=thread
+bash scripts/fuzz.sh
 echo "all test builds passed"

@@ -1,0 +1,28 @@
+// A JSON tokenizer: reads one JSON value from UTF-8 bytes and reports its tokens in
+// document order. Numbers come as the text they were written with.
+#pragma once
+
+#include <string_view>
+
+namespace zentro::platform::json {
+
+class Handler {
+public:
+    virtual ~Handler() = default;
+    // Each returns false to end the read as failed. Texts are UTF-8 with escapes resolved.
+    virtual bool Null() = 0;
+    virtual bool Bool(bool value) = 0;
+    virtual bool Number(std::string_view text) = 0;
+    virtual bool String(std::string_view text) = 0;
+    virtual bool StartObject() = 0;
+    virtual bool Key(std::string_view name) = 0;
+    virtual bool EndObject() = 0;
+    virtual bool StartArray() = 0;
+    virtual bool EndArray() = 0;
+};
+
+// True when `bytes` hold exactly one well-formed JSON value, with only space, tab, line
+// feed and carriage return around it, and the handler accepted every token.
+bool Read(std::string_view bytes, Handler& handler);
+
+}  // namespace zentro::platform::json

@@ -1,0 +1,162 @@
+// Composite formatting and parsing of a culture.
+#include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/locale/culture_impl.h"
+#include "platform/locale/icu_text.h"
+
+namespace zentro::platform::locale {
+
+namespace {
+
+// FORMAT of the one item "{0:FORMAT}" (or "{0}"); a brace inside FORMAT is no item.
+std::u16string_view ItemFormat(std::u16string_view composite) {
+    constexpr std::u16string_view kOpen = u"{0:";
+    if (composite == u"{0}") return {};
+    if (composite.size() > kOpen.size() && composite.starts_with(kOpen) && composite.ends_with(u'}')) {
+        const std::u16string_view format =
+            composite.substr(kOpen.size(), composite.size() - kOpen.size() - 1);
+        if (format.find_first_of(u"{}") == std::u16string_view::npos) return format;
+    }
+    throw FormatError("the format text is not one item {0:FORMAT} with no brace inside FORMAT");
+}
+
+std::u16string WithPlainSpaces(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out)
+        if (c == 0xA0 || c == 0x202F) c = u' ';
+    return out;
+}
+
+// ICU date formats are not safe to share between threads, so each thread keeps its own,
+// by culture and pattern.
+struct CachedDateFormat {
+    std::uint64_t serial;
+    bool parsing;
+    std::u16string pattern;
+    std::unique_ptr<icu::SimpleDateFormat> format;
+};
+
+const icu::SimpleDateFormat& DateFormatFor(const Culture::Impl& culture, std::u16string_view pattern,
+                                           bool parsing) {
+    constexpr std::size_t kCapacity = 16;
+    thread_local std::vector<CachedDateFormat> cache;
+    for (const CachedDateFormat& entry : cache)
+        if (entry.serial == culture.serial && entry.parsing == parsing && entry.pattern == pattern)
+            return *entry.format;
+    UErrorCode status = U_ZERO_ERROR;
+    auto format = std::make_unique<icu::SimpleDateFormat>(IcuCopy(pattern), culture.locale, status);
+    if (U_FAILURE(status)) throw FormatError("the date pattern cannot be applied");
+    if (parsing) {
+        format->setLenient(false);
+        format->adoptTimeZone(icu::TimeZone::getGMT()->clone());
+    }
+    if (cache.size() == kCapacity) cache.erase(cache.begin());
+    cache.push_back({culture.serial, parsing, std::u16string(pattern), std::move(format)});
+    return *cache.back().format;
+}
+
+// UTC, so no daylight-saving gap can shift what a parse reads.
+icu::GregorianCalendar& ParsingCalendar() {
+    thread_local icu::GregorianCalendar calendar = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::GregorianCalendar made(*icu::TimeZone::getGMT(), status);
+        made.setLenient(false);
+        return made;
+    }();
+    return calendar;
+}
+
+}  // namespace
+
+std::u16string Culture::Format(std::u16string_view composite, double value) const {
+    const std::u16string_view format = ItemFormat(composite);
+    const icu::number::LocalizedNumberFormatter* formatter = nullptr;
+    if (format == u"f" || format == u"F")
+        formatter = &impl_->fixed;
+    else if (format == u"p" || format == u"P")
+        formatter = &impl_->percent;
+    else if (format == u"c" || format == u"C")
+        formatter = &impl_->currency;
+    else
+        throw FormatError("the number format is not one of f, p and c");
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = formatter->formatDouble(value, status).toString(status);
+    if (U_FAILURE(status)) throw FormatError("the number cannot be formatted");
+    return FromIcu(text);
+}
+
+std::u16string Culture::Format(std::u16string_view composite, LocalDateTime value) const {
+    const icu::SimpleDateFormat& format = DateFormatFor(*impl_, ItemFormat(composite), false);
+    icu::UnicodeString text;
+    format.format(value.unixMilliseconds, text);
+    return FromIcu(text);
+}
+
+double Culture::Parse(std::u16string_view text, NumberStyles styles) const {
+    double value = 0;
+    if (!TryParseNumber(text, styles, impl_->number, value))
+        throw ParseError("the text is not a number in the culture " +
+                         std::string(impl_->name.begin(), impl_->name.end()));
+    return value;
+}
+
+DateTimeParts Culture::ParseExact(std::u16string_view text, std::u16string_view pattern) const {
+    // The three space characters stand for one another, in the pattern and in the text.
+    const icu::SimpleDateFormat& format = DateFormatFor(*impl_, WithPlainSpaces(pattern), true);
+    icu::GregorianCalendar* calendar = &ParsingCalendar();
+    const std::u16string plain = WithPlainSpaces(text);
+    const icu::UnicodeString input = IcuView(plain);
+    // Components the pattern lacks are those of 1970-01-01 00:00:00.000 UTC.
+    calendar->clear();
+    icu::ParsePosition position(0);
+    format.parse(input, *calendar, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
+        throw ParseError("the text does not match the date pattern");
+    UErrorCode status = U_ZERO_ERROR;
+    DateTimeParts parts;
+    parts.year = calendar->get(UCAL_EXTENDED_YEAR, status);
+    parts.month = calendar->get(UCAL_MONTH, status) + 1;
+    parts.day = calendar->get(UCAL_DATE, status);
+    parts.hour = calendar->get(UCAL_HOUR_OF_DAY, status);
+    parts.minute = calendar->get(UCAL_MINUTE, status);
+    parts.second = calendar->get(UCAL_SECOND, status);
+    parts.millisecond = calendar->get(UCAL_MILLISECOND, status);
+    if (U_FAILURE(status)) throw ParseError("the text names no valid date");
+    return parts;
+}
+
+std::u16string Culture::GeneralText(double value) const {
+    if (!std::isfinite(value)) throw FormatError("the number has no general text");
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string scientific(buffer, end);
+    const std::size_t e = scientific.find('e');
+    const int exponent = std::stoi(scientific.substr(e + 1));
+    std::string text;
+    if (exponent >= -5 && exponent < 15) {
+        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+        text.assign(buffer, end);
+    } else {
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        text = scientific.substr(0, e) + tail;
+    }
+    std::u16string out;
+    for (const char c : text) {
+        if (c == '-')
+            out += impl_->number.negativeSign;
+        else if (c == '.')
+            out += impl_->number.numberDecimalSeparator;
+        else
+            out += static_cast<char16_t>(c);
+    }
+    return out;
+}
+
+}  // namespace zentro::platform::locale

@@ -1,0 +1,38 @@
+// Runs each test from a process state with no working culture set.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "globalization/globalization_proxy.h"
+#include "globalization/operation.h"
+
+namespace zentro::testing {
+
+using Proxy = globalization::GlobalizationProxy;
+using Operation = std::u16string (*)(std::u16string_view);
+
+class LocaleTest : public ::testing::Test {
+protected:
+    void SetUp() override { globalization::SetWorkingCulture(nullptr); }
+    void TearDown() override { globalization::SetWorkingCulture(nullptr); }
+};
+
+// Readable failure output for UTF-16 replies.
+inline std::string Utf8(std::u16string_view text) {
+    std::string out;
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "<%04X>", static_cast<unsigned>(c));
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+}  // namespace zentro::testing

@@ -1,6 +1,7 @@
 #include "globalization/operation.h"
 
-#include <atomic>
+#include <mutex>
+#include <utility>
 
 #include "globalization/globalization_proxy.h"
 #include "globalization/json.h"
@@ -10,7 +11,26 @@ namespace zentro::globalization {
 
 namespace {
 
-std::atomic<std::shared_ptr<const Culture>> workingCulture;
+// The working culture, replaced as one reference. The lock covers only the copy of the
+// reference (this toolchain's atomic shared_ptr is opaque to the thread sanitizer).
+class CultureSlot {
+public:
+    std::shared_ptr<const Culture> Load() const {
+        const std::lock_guard lock(mutex_);
+        return culture_;
+    }
+    void Store(std::shared_ptr<const Culture> culture) {
+        std::shared_ptr<const Culture> previous;  // released after the lock
+        const std::lock_guard lock(mutex_);
+        previous = std::exchange(culture_, std::move(culture));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Culture> culture_;
+};
+
+CultureSlot workingCulture;
 
 GlobalizationError ErrorOf(ErrorCode code, const std::exception& failure) {
     return {code, platform::json::FromUtf8(failure.what())};
@@ -50,11 +70,9 @@ std::optional<GlobalizationOptions> ReadOptions(std::u16string_view optionsJson)
     }
 }
 
-std::shared_ptr<const Culture> WorkingCulture() { return workingCulture.load(std::memory_order_acquire); }
+std::shared_ptr<const Culture> WorkingCulture() { return workingCulture.Load(); }
 
-void SetWorkingCulture(std::shared_ptr<const Culture> culture) {
-    workingCulture.store(std::move(culture), std::memory_order_release);
-}
+void SetWorkingCulture(std::shared_ptr<const Culture> culture) { workingCulture.Store(std::move(culture)); }
 
 const Culture& OutputCulture() {
     static const std::shared_ptr<const Culture> culture = Culture::Find(u"en-US");

@@ -30,10 +30,10 @@ bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 }  // namespace
 
 bool Read(std::string_view bytes, Handler& handler) {
-    // Numbers as their text, validated UTF-8, no recursion however deep the nesting; stop
-    // after the value so that the rest can be checked byte by byte (a NUL included).
-    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag |
-                                rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
+    // Numbers as their text, no recursion however deep the nesting; stop after the value so
+    // that the rest can be checked byte by byte (a NUL included). The bytes come from our
+    // own UTF-8 encoder, so they need no validating.
+    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag |
                                 rapidjson::kParseStopWhenDoneFlag;
     rapidjson::MemoryStream stream(bytes.data(), bytes.size());
     rapidjson::Reader reader;

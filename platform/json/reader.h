@@ -9,7 +9,8 @@ namespace zentro::platform::json {
 class Handler {
 public:
     virtual ~Handler() = default;
-    // Each returns false to end the read as failed. Texts are UTF-8 with escapes resolved.
+    // Each returns false to end the read as failed. Texts are the bytes with escapes resolved;
+    // they are UTF-8 when the input is.
     virtual bool Null() = 0;
     virtual bool Bool(bool value) = 0;
     virtual bool Number(std::string_view text) = 0;

@@ -156,6 +156,24 @@ void ReadDateData(Culture::Impl& c) {
     names = symbols.getWeekdays(count, Y::STANDALONE, Y::ABBREVIATED);
     d.abbreviatedDayNames = Names(names, count, 1, 7);
 
+    DateFieldNames& f = c.fieldNames;
+    const Y::DtWidthType widths[] = {Y::WIDE, Y::ABBREVIATED, Y::NARROW, Y::SHORT};
+    const Y::DtContextType contexts[] = {Y::FORMAT, Y::STANDALONE};
+    for (int k = 0; k < 2; ++k) {
+        for (int w = 0; w < 3; ++w) {
+            names = symbols.getMonths(count, contexts[k], widths[w]);
+            f.months[k][w] = Names(names, count, 0, 12);
+        }
+        for (int w = 0; w < 4; ++w) {
+            names = symbols.getWeekdays(count, contexts[k], widths[w]);
+            f.weekdays[k][w] = Names(names, count, 1, 7);
+        }
+    }
+    names = symbols.getAmPmStrings(count);
+    const std::vector<std::u16string> amPm = Names(names, count, 0, 2);
+    f.amPm = {amPm[0], amPm[1]};
+    f.digits = c.number.digits;
+
     const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(c.locale, status));
     CheckIcu(status, "calendar");
     d.firstDayOfWeek = calendar->getFirstDayOfWeek(status) - UCAL_SUNDAY;
@@ -202,6 +220,7 @@ std::shared_ptr<const Culture> Culture::Find(std::u16string_view name) {
     impl->locale = locale;
     ReadNumberData(*impl);
     ReadDateData(*impl);
+    FindDirectPatterns(*impl);
     return std::make_shared<const Culture>(Key{}, std::move(impl));
 }
 

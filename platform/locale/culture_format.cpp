@@ -61,6 +61,9 @@ const icu::SimpleDateFormat& DateFormatFor(const Culture::Impl& culture, std::u1
     return *cache.back().format;
 }
 
+// Before 1582-10-15 ICU's calendar counts Julian days.
+constexpr double kFirstGregorianDay = -12219292800000.0;
+
 // UTC, so no daylight-saving gap can shift what a parse reads.
 icu::GregorianCalendar& ParsingCalendar() {
     thread_local icu::GregorianCalendar calendar = [] {
@@ -92,10 +95,43 @@ std::u16string Culture::Format(std::u16string_view composite, double value) cons
 }
 
 std::u16string Culture::Format(std::u16string_view composite, LocalDateTime value) const {
-    const icu::SimpleDateFormat& format = DateFormatFor(*impl_, ItemFormat(composite), false);
+    const std::u16string_view pattern = ItemFormat(composite);
+    if (value.localMilliseconds >= kFirstGregorianDay) {
+        for (const std::u16string& direct : impl_->directPatterns) {
+            std::u16string text;
+            if (direct == pattern &&
+                FormatPattern(pattern, FieldsOf(value.localMilliseconds), impl_->fieldNames, text))
+                return text;
+        }
+    }
+    const icu::SimpleDateFormat& format = DateFormatFor(*impl_, pattern, false);
     icu::UnicodeString text;
     format.format(value.unixMilliseconds, text);
     return FromIcu(text);
+}
+
+void FindDirectPatterns(Culture::Impl& culture) {
+    const DateTimeFormatInfo& d = culture.dates;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat reference(IcuView(d.shortDatePattern), culture.locale, status);
+    if (U_FAILURE(status)) return;
+    reference.adoptTimeZone(icu::TimeZone::getGMT()->clone());
+    for (const std::u16string* pattern : {&d.fullDateTimePattern, &d.longDatePattern, &d.shortDatePattern,
+                                          &d.longTimePattern, &d.shortTimePattern}) {
+        reference.applyPattern(IcuView(*pattern));
+        bool same = true;
+        // Every month, every weekday, both halves of the day, single and double digits.
+        constexpr double kStep = ((31.0 * 24 + 5) * 60 + 7) * 60000 + 11013;
+        for (int i = 0; same && i < 14; ++i) {
+            const double instant = 1672716246789.0 + i * kStep;  // from 2023-01-03
+            icu::UnicodeString expected;
+            reference.format(instant, expected);
+            std::u16string direct;
+            same = FormatPattern(*pattern, FieldsOf(instant), culture.fieldNames, direct) &&
+                   direct == FromIcu(expected);
+        }
+        if (same) culture.directPatterns.push_back(*pattern);
+    }
 }
 
 double Culture::Parse(std::u16string_view text, NumberStyles styles) const {

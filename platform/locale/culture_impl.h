@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/locale/culture.h"
+#include "platform/locale/date_pattern.h"
 
 namespace zentro::platform::locale {
 
@@ -19,6 +20,12 @@ struct Culture::Impl {
     icu::number::LocalizedNumberFormatter fixed;
     icu::number::LocalizedNumberFormatter percent;
     icu::number::LocalizedNumberFormatter currency;
+    DateFieldNames fieldNames;
+    // The culture's patterns that the direct formatter writes exactly as ICU does.
+    std::vector<std::u16string> directPatterns;
 };
+
+// Checks which of the culture's patterns the direct formatter may write.
+void FindDirectPatterns(Culture::Impl& culture);
 
 }  // namespace zentro::platform::locale

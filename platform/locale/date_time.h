@@ -8,7 +8,8 @@ namespace zentro::platform::locale {
 
 // An instant, shown in the local time zone.
 struct LocalDateTime {
-    double unixMilliseconds = 0;  // since 1970-01-01 00:00:00 UTC
+    double unixMilliseconds = 0;   // since 1970-01-01 00:00:00 UTC
+    double localMilliseconds = 0;  // the same, counted on the local clock
 };
 
 // The components of a parsed date-time; month 1 to 12.

@@ -54,7 +54,7 @@ LocalDateTime LocalTimeZone::ToLocalTime(double milliseconds) const {
                              : milliseconds;
     if (!(local >= kFirstMillisecond && local <= kLastMillisecond))
         throw FormatError("the date lies outside the years 1 to 9999");
-    return {milliseconds};
+    return {milliseconds, local};
 }
 
 bool LocalTimeZone::IsDaylightSavingTime(LocalDateTime value) const {

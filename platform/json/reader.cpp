@@ -1,7 +1,9 @@
 #include "platform/json/reader.h"
 
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
+
+#include <string>
 
 namespace zentro::platform::json {
 
@@ -27,15 +29,41 @@ struct Adapter {
 
 bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The reader recurses once per nesting level, so deeper texts are refused before it runs.
+constexpr int kMaxDepth = 256;
+
+bool NestingWithinLimit(std::string_view bytes) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxDepth) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool Read(std::string_view bytes, Handler& handler) {
-    // Numbers as their text, no recursion however deep the nesting; stop after the value so
-    // that the rest can be checked byte by byte (a NUL included). The bytes come from our
-    // own UTF-8 encoder, so they need no validating.
-    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag |
+    if (!NestingWithinLimit(bytes)) return false;
+    // Parsed in place in a copy of its own, numbers as their text. In place, the reader keeps
+    // no stack of its own. It stops after the value, so that the rest can be checked byte by
+    // byte (a NUL included). The bytes come from our own UTF-8 encoder: no validating.
+    std::string text(bytes);
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
                                 rapidjson::kParseStopWhenDoneFlag;
-    rapidjson::MemoryStream stream(bytes.data(), bytes.size());
+    rapidjson::InsituStringStream stream(text.data());
     rapidjson::Reader reader;
     Adapter adapter{handler};
     if (reader.Parse<kFlags>(stream, adapter).IsError()) return false;

@@ -111,6 +111,14 @@ TEST(JsonReader, ReadsMembersByTheirKind) {
     EXPECT_EQ(Read(u"{\"number\":\"-INF\"}")->number, -std::numeric_limits<double>::infinity());
 }
 
+TEST(JsonReader, SkipsDeepUndeclaredMembersWithinALimit) {
+    const auto nested = [](int depth) {
+        return u"{\"x\":" + std::u16string(depth, u'[') + std::u16string(depth, u']') + u",\"date\":7}";
+    };
+    EXPECT_EQ(Read(nested(200))->date, 7);
+    EXPECT_THROW(Read(nested(100000)), globalization::JsonReadError);
+}
+
 TEST(JsonWriter, WritesContractsInMemberOrder) {
     EXPECT_EQ(ToJson(std::nullopt), u"null");
     EXPECT_EQ(

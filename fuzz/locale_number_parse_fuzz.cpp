@@ -1,0 +1,36 @@
+// The styled number parse on arbitrary text and flags, with symbols that overlap (spaces,
+// several-character signs and currency).
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/json/utf8.h"
+#include "platform/locale/number_parse.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zentro::platform::locale;
+    if (size < 2) return 0;
+    static const NumberFormatInfo info = [] {
+        NumberFormatInfo i;
+        i.numberDecimalSeparator = u",";
+        i.numberGroupSeparator = u"\u202f";
+        i.currencyDecimalSeparator = u".";
+        i.currencyGroupSeparator = u"'";
+        i.percentDecimalSeparator = u",";
+        i.percentGroupSeparator = u"\u00a0";
+        i.currencySymbol = u"kr.";
+        i.percentSymbol = u"%";
+        i.negativeSign = u"\u061c-";
+        i.positiveSign = u"+";
+        i.digits = {u'٠', u'١', u'٢', u'٣', u'٤', u'٥', u'٦', u'٧', u'٨', u'٩'};
+        return i;
+    }();
+    const auto styles = static_cast<NumberStyles>((data[0] | (data[1] << 8)) & 0x1ff);
+    const std::u16string text =
+        zentro::platform::json::FromUtf8(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
+    double value = 0;
+    if (TryParseNumber(text, styles, info, value) && !std::isfinite(value)) std::abort();
+    return 0;
+}

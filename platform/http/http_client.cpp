@@ -1,0 +1,168 @@
+#include "platform/http/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/http/http_errors.h"
+#include "platform/http/transfer.h"
+#include "platform/http/transfer_engine.h"
+
+namespace zentro::platform::http {
+
+namespace {
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+struct UrlCleanup {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct TextCleanup {
+    void operator()(char* s) const { curl_free(s); }
+};
+
+// The URL as curl will send it. Only absolute http and https URLs pass; the messages do not
+// repeat the URL, which may carry user information.
+std::string CheckUrl(std::u16string_view url) {
+    if (url.empty()) throw HttpRequestError("The URL is empty.");
+    const std::unique_ptr<CURLU, UrlCleanup> parsed(curl_url());
+    if (!parsed) throw std::bad_alloc();
+    if (curl_url_set(parsed.get(), CURLUPART_URL, ToUtf8(url).c_str(), 0) != CURLUE_OK)
+        throw HttpRequestError("The URL is not a valid absolute URL.");
+    char* scheme = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+        throw HttpRequestError("The URL is not a valid absolute URL.");
+    const std::unique_ptr<char, TextCleanup> schemeText(scheme);
+    if (std::strcmp(scheme, "http") != 0 && std::strcmp(scheme, "https") != 0)
+        throw HttpRequestError("The URL's scheme is not http or https.");
+    char* full = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_URL, &full, 0) != CURLUE_OK)
+        throw HttpRequestError("The URL is not a valid absolute URL.");
+    const std::unique_ptr<char, TextCleanup> fullText(full);
+    return full;
+}
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+class TransferStream final : public InputStream {
+public:
+    explicit TransferStream(std::shared_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
+    ~TransferStream() override { AbortTransfer(transfer_); }
+    TransferStream(const TransferStream&) = delete;
+    TransferStream& operator=(const TransferStream&) = delete;
+
+    std::size_t Read(std::span<std::uint8_t> buffer, std::stop_token token) override {
+        bool resume = false;
+        const std::size_t n = transfer_->Read(buffer, std::move(token), resume);
+        if (resume) ResumeTransfer(transfer_);
+        return n;
+    }
+
+private:
+    const std::shared_ptr<Transfer> transfer_;
+};
+
+}  // namespace
+
+std::size_t MemoryInputStream::Read(std::span<std::uint8_t> buffer, std::stop_token token) {
+    if (token.stop_requested()) throw OperationCanceledError();
+    const std::size_t n = std::min(buffer.size(), bytes_.size() - pos_);
+    if (n > 0) std::memcpy(buffer.data(), bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+}
+
+HttpResponseMessage::HttpResponseMessage(HttpResponseMessage&&) noexcept = default;
+HttpResponseMessage& HttpResponseMessage::operator=(HttpResponseMessage&&) noexcept = default;
+
+HttpResponseMessage::~HttpResponseMessage() {
+    if (transfer_) AbortTransfer(std::move(transfer_));
+}
+
+std::unique_ptr<InputStream> HttpResponseMessage::ReadAsInputStream() {
+    if (content_) {
+        auto stream = std::make_unique<MemoryInputStream>(std::move(*content_));
+        content_.reset();
+        return stream;
+    }
+    if (transfer_) return std::make_unique<TransferStream>(std::move(transfer_));
+    return std::make_unique<MemoryInputStream>(std::vector<std::uint8_t>{});
+}
+
+void HttpClient::SetDefaultRequestHeader(std::string name, std::string value) {
+    std::erase_if(defaultHeaders_, [&](const auto& h) { return SameNameNoCase(h.first, name); });
+    defaultHeaders_.emplace_back(std::move(name), std::move(value));
+}
+
+HttpResponseMessage HttpClient::Get(std::u16string_view url, HttpCompletionOption completion) const {
+    TransferRequest request;
+    request.url = CheckUrl(url);
+    for (const auto& [name, value] : defaultHeaders_) request.headers.push_back(name + ": " + value);
+    if (const auto& c = handler_.ServerCredentials())
+        request.credentials.emplace(ToUtf8(c->user), ToUtf8(c->password));
+    request.readWholeBody = completion == HttpCompletionOption::ResponseContentRead;
+    request.timeout = timeout_;
+    request.maxBodySize = kMaxResponseContentBufferSize;
+
+    HttpResponseMessage response;
+    response.transfer_ = std::make_shared<Transfer>(std::move(request));
+    StartTransfer(response.transfer_);
+    if (completion == HttpCompletionOption::ResponseContentRead) {
+        response.content_ = response.transfer_->WaitBody();
+        const ResponseHead head = response.transfer_->WaitHead();
+        response.transfer_.reset();
+        response.status_ = head.status;
+        response.reason_ = head.reason;
+        response.contentType_ = head.contentType;
+    } else {
+        const ResponseHead head = response.transfer_->WaitHead();
+        response.status_ = head.status;
+        response.reason_ = head.reason;
+        response.contentType_ = head.contentType;
+    }
+    return response;
+}
+
+std::unique_ptr<InputStream> HttpClient::GetInputStream(std::u16string_view url) const {
+    HttpResponseMessage response = Get(url, HttpCompletionOption::ResponseHeadersRead);
+    if (!response.IsSuccessStatusCode())
+        throw HttpRequestError(
+            "Response status code does not indicate success: " + std::to_string(response.StatusCode()) +
+            (response.ReasonPhrase().empty() ? "" : " (" + response.ReasonPhrase() + ")") + ".");
+    return response.ReadAsInputStream();
+}
+
+}  // namespace zentro::platform::http

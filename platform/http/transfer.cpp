@@ -1,0 +1,277 @@
+#include "platform/http/transfer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/http/http_errors.h"
+#include "platform/pool/thread_pool.h"
+
+namespace zentro::platform::http {
+
+namespace {
+
+// Unread streamed bytes beyond this pause the transfer until the reader catches up.
+constexpr std::size_t kStreamBuffer = 1 << 20;
+constexpr long kReceiveBuffer = 256 * 1024;
+constexpr long kMaxRedirects = 10;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+template <class T>
+void SetOption(CURL* easy, CURLoption option, T value) {
+    if (curl_easy_setopt(easy, option, value) != CURLE_OK)
+        throw HttpRequestError("The HTTP client could not be configured.");
+}
+
+}  // namespace
+
+namespace {
+// curl_global_init is not thread-safe; run it once, before the first handle.
+CURL* NewEasyHandle() {
+    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return initialized ? curl_easy_init() : nullptr;
+}
+}  // namespace
+
+Transfer::Transfer(TransferRequest request)
+    : request_(std::move(request)),
+      easy_(NewEasyHandle()),
+      headDeadline_(std::chrono::steady_clock::now() + request_.timeout) {
+    if (!easy_) throw HttpRequestError("The HTTP client could not be created.");
+    Configure();
+}
+
+void Transfer::Configure() {
+    CURL* const e = easy_.get();
+    SetOption(e, CURLOPT_URL, request_.url.c_str());
+    SetOption(e, CURLOPT_HTTPGET, 1L);
+    SetOption(e, CURLOPT_NOSIGNAL, 1L);
+    SetOption(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    SetOption(e, CURLOPT_FOLLOWLOCATION, 1L);
+    SetOption(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    SetOption(e, CURLOPT_UNRESTRICTED_AUTH, 0L);  // no credentials to another host
+    SetOption(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    SetOption(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    SetOption(e, CURLOPT_ERRORBUFFER, errorBuffer_);
+    SetOption(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    SetOption(e, CURLOPT_HEADERDATA, static_cast<void*>(this));
+    SetOption(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    SetOption(e, CURLOPT_WRITEDATA, static_cast<void*>(this));
+    SetOption(e, CURLOPT_PRIVATE, static_cast<void*>(this));
+    SetOption(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request_.timeout.count()));
+    // The whole-body bound covers the transfer; a streamed body has no end, so the engine
+    // bounds only the wait for its head.
+    if (request_.readWholeBody) SetOption(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request_.timeout.count()));
+    for (const auto& header : request_.headers) {
+        curl_slist* const grown = curl_slist_append(headerList_.get(), header.c_str());
+        if (!grown) throw std::bad_alloc();
+        (void)headerList_.release();
+        headerList_.reset(grown);
+    }
+    if (headerList_) SetOption(e, CURLOPT_HTTPHEADER, headerList_.get());
+    if (request_.credentials) {
+        // Challenge-driven: with more than one scheme allowed, curl asks first.
+        SetOption(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+        SetOption(e, CURLOPT_USERNAME, request_.credentials->first.c_str());
+        SetOption(e, CURLOPT_PASSWORD, request_.credentials->second.c_str());
+    }
+}
+
+std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    static_cast<Transfer*>(self)->TakeHeader(std::string_view(data, size * count));
+    return size * count;
+}
+
+std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+    return static_cast<Transfer*>(self)->TakeBody(
+        std::span(reinterpret_cast<const std::uint8_t*>(data), size * count));
+}
+
+// Interim blocks (1xx, a redirect curl follows, the challenge before an authenticated
+// retry) come through here too; the final head is the block after them.
+void Transfer::TakeHeader(std::string_view line) {
+    const std::lock_guard lock(mutex_);
+    if (head_) return;  // trailers
+    if (line.starts_with("HTTP/")) {
+        block_ = Block{};
+        const std::size_t space = line.find(' ');
+        if (space != std::string_view::npos) {
+            const std::string_view rest = line.substr(space + 1);
+            block_.status = std::atol(std::string(rest.substr(0, 3)).c_str());
+            if (rest.size() > 4) block_.reason = std::string(Trim(rest.substr(4)));
+        }
+        return;
+    }
+    const std::string_view field = Trim(line);
+    if (field.empty()) {
+        EndBlock();
+        return;
+    }
+    const std::size_t colon = field.find(':');
+    if (colon == std::string_view::npos) return;
+    const std::string_view name = field.substr(0, colon);
+    const std::string_view value = Trim(field.substr(colon + 1));
+    const auto is = [&](std::string_view n) { return name.size() == n.size() && StartsWithNoCase(name, n); };
+    if (is("content-type"))
+        block_.contentType = std::string(value);
+    else if (is("location"))
+        block_.location = true;
+    else if (is("www-authenticate") &&
+             (StartsWithNoCase(value, "basic") || StartsWithNoCase(value, "digest")))
+        block_.challenge = true;
+    return;
+}
+
+bool Transfer::Interim(const Block& block) {
+    if (block.status < 200) return true;
+    if (block.status >= 300 && block.status < 400 && block.location) {
+        authAnswered_ = false;  // a new target may challenge anew
+        return true;
+    }
+    if (block.status == 401 && request_.credentials && block.challenge && !authAnswered_) {
+        authAnswered_ = true;
+        return true;
+    }
+    return false;
+}
+
+void Transfer::EndBlock() {
+    if (!Interim(block_)) MakeFinal();
+}
+
+void Transfer::MakeFinal() {
+    ResponseHead head{block_.status, block_.reason, std::nullopt};
+    if (block_.contentType) head.contentType = ParseMediaTypeHeader(*block_.contentType);
+    head_ = std::move(head);
+    changed_.notify_all();
+}
+
+std::size_t Transfer::TakeBody(std::span<const std::uint8_t> bytes) {
+    const std::lock_guard lock(mutex_);
+    if (!head_) MakeFinal();  // a block guessed interim that curl did not answer
+    if (request_.readWholeBody) {
+        if (bytes.size() > request_.maxBodySize - std::min(bodyTotal_, request_.maxBodySize)) {
+            failure_ = "The response body is larger than the " + std::to_string(request_.maxBodySize) +
+                       " bytes the client reads into memory.";
+            return 0;  // ends the transfer
+        }
+    } else if (body_.size() - bodyPos_ >= kStreamBuffer) {
+        paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (bodyPos_ == body_.size()) {
+        body_.clear();
+        bodyPos_ = 0;
+    } else if (bodyPos_ >= kStreamBuffer / 4) {
+        body_.erase(body_.begin(), body_.begin() + static_cast<std::ptrdiff_t>(bodyPos_));
+        bodyPos_ = 0;
+    }
+    body_.insert(body_.end(), bytes.begin(), bytes.end());
+    bodyTotal_ += bytes.size();
+    changed_.notify_all();
+    return bytes.size();
+}
+
+bool Transfer::HeadFinal() {
+    const std::lock_guard lock(mutex_);
+    return head_.has_value();
+}
+
+void Transfer::Finish(CURLcode result) {
+    const std::lock_guard lock(mutex_);
+    if (done_) return;
+    done_ = true;
+    if (result != CURLE_OK) {
+        if (!failure_) failure_ = errorBuffer_[0] ? std::string(errorBuffer_) : curl_easy_strerror(result);
+    } else if (!head_) {
+        if (block_.status != 0)
+            MakeFinal();
+        else
+            failure_ = "The server sent no response.";
+    }
+    changed_.notify_all();
+}
+
+void Transfer::Fail(std::string message) {
+    const std::lock_guard lock(mutex_);
+    if (done_) return;
+    done_ = true;
+    if (!failure_) failure_ = std::move(message);
+    changed_.notify_all();
+}
+
+void Transfer::ThrowFailure() { throw HttpRequestError(failure_.value_or("The request failed.")); }
+
+ResponseHead Transfer::WaitHead() {
+    std::unique_lock lock(mutex_);
+    if (!head_ && !done_) {
+        const BlockingScope blocking;
+        changed_.wait(lock, [&] { return head_ || done_; });
+    }
+    if (!head_) ThrowFailure();
+    return *head_;
+}
+
+std::vector<std::uint8_t> Transfer::WaitBody() {
+    std::unique_lock lock(mutex_);
+    if (!done_) {
+        const BlockingScope blocking;
+        changed_.wait(lock, [&] { return done_; });
+    }
+    if (failure_) ThrowFailure();
+    bodyPos_ = 0;
+    return std::move(body_);
+}
+
+std::size_t Transfer::TakeLocked(std::span<std::uint8_t> out, bool& resume) {
+    const std::size_t n = std::min(out.size(), body_.size() - bodyPos_);
+    if (n == 0) {
+        if (failure_) ThrowFailure();
+        return 0;  // done: the end of the body
+    }
+    std::memcpy(out.data(), body_.data() + bodyPos_, n);
+    bodyPos_ += n;
+    if (paused_ && body_.size() - bodyPos_ <= kStreamBuffer / 2) {
+        paused_ = false;
+        resume = true;
+    }
+    return n;
+}
+
+std::size_t Transfer::Read(std::span<std::uint8_t> out, std::stop_token token, bool& resume) {
+    resume = false;
+    if (token.stop_requested()) throw OperationCanceledError();
+    {
+        const std::lock_guard lock(mutex_);
+        if (bodyPos_ < body_.size() || done_) return TakeLocked(out, resume);
+    }
+    const BlockingScope blocking;
+    // Wakes the wait at once; destroyed after the lock below, it waits for a callback
+    // that is already running.
+    const std::stop_callback wake(token, [this] {
+        const std::lock_guard lock(mutex_);
+        changed_.notify_all();
+    });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return bodyPos_ < body_.size() || done_ || token.stop_requested(); });
+    if (token.stop_requested()) throw OperationCanceledError();
+    return TakeLocked(out, resume);
+}
+
+}  // namespace zentro::platform::http

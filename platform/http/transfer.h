@@ -1,0 +1,104 @@
+// One GET on the transfer engine: its curl handle, the final response's head as the
+// header callback finds it, and the body as it arrives. Consumers wait on it from any
+// thread; the engine thread alone touches the curl handle after the transfer started.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "platform/http/media_type.h"
+
+namespace zentro::platform::http {
+
+struct TransferRequest {
+    std::string url;
+    std::vector<std::string> headers;                                // "Name: value"
+    std::optional<std::pair<std::string, std::string>> credentials;  // UTF-8 user, password
+    bool readWholeBody = false;
+    std::chrono::milliseconds timeout{};
+    std::size_t maxBodySize = 0;  // when the whole body is read
+};
+
+struct ResponseHead {
+    long status = 0;
+    std::string reason;
+    std::optional<MediaTypeHeader> contentType;
+};
+
+class Transfer {
+public:
+    explicit Transfer(TransferRequest request);  // throws HttpRequestError when curl refuses it
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    CURL* easy() const { return easy_.get(); }
+    std::chrono::steady_clock::time_point headDeadline() const { return headDeadline_; }
+    bool readsWholeBody() const { return request_.readWholeBody; }
+
+    // Engine side.
+    bool HeadFinal();
+    void Finish(CURLcode result);  // curl's end of the transfer
+    void Fail(std::string message);
+
+    // Consumer side; every wait counts as blocking for the pool.
+    ResponseHead WaitHead();               // the final head, or throws
+    std::vector<std::uint8_t> WaitBody();  // the whole body once done, or throws
+    // Returns 0 at the end of the body; `resume` is set when the engine must unpause it.
+    std::size_t Read(std::span<std::uint8_t> out, std::stop_token token, bool& resume);
+
+private:
+    struct Block {
+        long status = 0;
+        std::string reason;
+        std::optional<std::string> contentType;
+        bool location = false;
+        bool challenge = false;
+    };
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+    void TakeHeader(std::string_view line);
+    std::size_t TakeBody(std::span<const std::uint8_t> bytes);
+    std::size_t TakeLocked(std::span<std::uint8_t> out, bool& resume);
+    void EndBlock();
+    void MakeFinal();  // with the lock held
+    bool Interim(const Block& block);
+    [[noreturn]] void ThrowFailure();
+    void Configure();
+
+    struct EasyCleanup {
+        void operator()(CURL* e) const { curl_easy_cleanup(e); }
+    };
+    struct ListCleanup {
+        void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    };
+
+    const TransferRequest request_;
+    const std::unique_ptr<CURL, EasyCleanup> easy_;
+    std::unique_ptr<curl_slist, ListCleanup> headerList_;
+    const std::chrono::steady_clock::time_point headDeadline_;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Block block_;  // the header block being read (engine thread only)
+    bool authAnswered_ = false;
+    std::optional<ResponseHead> head_;
+    std::vector<std::uint8_t> body_;
+    std::size_t bodyPos_ = 0;
+    std::size_t bodyTotal_ = 0;
+    bool paused_ = false;
+    bool done_ = false;
+    std::optional<std::string> failure_;
+};
+
+}  // namespace zentro::platform::http

@@ -1,6 +1,7 @@
 // Failures of the HTTP client. Messages never carry the URL or any credentials.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -17,5 +18,8 @@ class OperationCanceledError : public std::runtime_error {
 public:
     OperationCanceledError() : std::runtime_error("The operation was canceled.") {}
 };
+
+// A failure's message as UTF-16 (messages are UTF-8 inside the library).
+std::u16string Utf16Message(const std::exception& failure);
 
 }  // namespace zentro::platform::http

@@ -1,0 +1,145 @@
+#include "video/mjpeg_decoder.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/base64/base64.h"
+#include "platform/http/http_client.h"
+#include "platform/pool/thread_pool.h"
+#include "platform/ui/ui_handoff.h"
+#include "video/atomic_ref.h"
+
+namespace zentro::video {
+
+namespace {
+
+AtomicRef<std::vector<LogCallback>> logCallback;  // process-wide; only grows
+
+std::atomic<long long> handedOff{0};
+std::atomic<long long> dropped{0};
+std::atomic<int> outstandingNow{0};
+std::atomic<int> peakOutstanding{0};
+
+// One picture in delivery: counted from its encoding until its pool task is done.
+class DeliverySlot {
+public:
+    explicit DeliverySlot(std::shared_ptr<std::atomic<int>> runOutstanding)
+        : run_(std::move(runOutstanding)) {
+        run_->fetch_add(1);
+        const int now = outstandingNow.fetch_add(1) + 1;
+        int peak = peakOutstanding.load();
+        while (now > peak && !peakOutstanding.compare_exchange_weak(peak, now)) {
+        }
+    }
+    ~DeliverySlot() {
+        run_->fetch_sub(1);
+        outstandingNow.fetch_sub(1);
+    }
+    DeliverySlot(const DeliverySlot&) = delete;
+    DeliverySlot& operator=(const DeliverySlot&) = delete;
+
+private:
+    const std::shared_ptr<std::atomic<int>> run_;
+};
+
+// Completing a picture: copy, encode, hand to a pool task the run does not wait for.
+class PictureHandOff {
+public:
+    explicit PictureHandOff(FrameCallback frameCallback) : frameCallback_(std::move(frameCallback)) {}
+
+    void operator()(std::span<const std::uint8_t> picture) const {
+        // Only the reader increments this run's count, so the test cannot race past the bound.
+        if (outstanding_->load() >= MJPEGDecoder::kMaxOutstanding) {
+            dropped.fetch_add(1);
+            return;
+        }
+        auto slot = std::make_shared<DeliverySlot>(outstanding_);
+        PictureText text;
+        try {
+            const std::vector<std::uint8_t> copy(picture.begin(), picture.end());
+            text = std::make_shared<const std::u16string>(platform::EncodeBase64U16(copy));
+        } catch (const std::bad_alloc&) {
+            MJPEGDecoder::Log(u"We don't care about bad decoded pictures");
+        }
+        handedOff.fetch_add(1);
+        platform::RunAsync([callback = frameCallback_, text = std::move(text), slot = std::move(slot)] {
+            if (callback) callback(text);
+        });
+    }
+
+private:
+    FrameCallback frameCallback_;
+    std::shared_ptr<std::atomic<int>> outstanding_ = std::make_shared<std::atomic<int>>(0);
+};
+
+// "user:password" as ASCII; any other character becomes '?'.
+std::vector<std::uint8_t> AsciiCredentials(std::u16string_view user, std::u16string_view password) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(user.size() + 1 + password.size());
+    const auto add = [&](std::u16string_view text) {
+        for (const char16_t c : text) bytes.push_back(c < 0x80 ? static_cast<std::uint8_t>(c) : '?');
+    };
+    add(user);
+    bytes.push_back(':');
+    add(password);
+    return bytes;
+}
+
+}  // namespace
+
+void MJPEGDecoder::DecodeAsync(FrameCallback frameCallback, std::u16string url, std::u16string user,
+                               std::u16string password, std::optional<std::stop_token> token,
+                               std::int32_t chunkSize, std::int32_t maxFrameSize) {
+    const std::stop_token effective = token.value_or(std::stop_token{});  // a default token never stops
+    platform::http::HttpClient client{platform::http::HttpClientHandler{}};
+    if (!user.empty() && !password.empty())
+        client.SetDefaultRequestHeader("Authorization",
+                                       "Basic " + platform::EncodeBase64(AsciiCredentials(user, password)));
+    // Declared after the client, so released before it.
+    const std::unique_ptr<platform::http::InputStream> stream = client.GetInputStream(url);
+    if (chunkSize < 0 || maxFrameSize < 0) throw std::length_error("negative buffer size");
+    std::vector<std::uint8_t> readBuffer(static_cast<std::size_t>(chunkSize));
+    std::vector<std::uint8_t> frameBuffer(static_cast<std::size_t>(maxFrameSize));
+    std::int32_t frameLength = 0;
+    bool inFrame = false;
+    std::uint8_t previousByte = 0;
+    std::uint8_t currentByte = 0;
+    const PictureHandOff handOff(std::move(frameCallback));
+    const PictureSink complete = std::cref(handOff);
+    for (;;) {
+        const std::size_t count = stream->Read(readBuffer, effective);
+        if (count == 0) return;  // the server ended the body: the run ends
+        ProcessChunk(complete, frameBuffer, frameLength, static_cast<std::int32_t>(count), readBuffer,
+                     inFrame, previousByte, currentByte);
+    }
+}
+
+void MJPEGDecoder::Log(std::u16string message) {
+    platform::RunAsync([message = std::move(message)] {
+        platform::RunOnUiThreadAsync([&message] {
+            const auto callbacks = logCallback.Load();
+            if (!callbacks) return;
+            const std::u16string line = u"MJPEGDecoder: " + message;
+            for (const auto& callback : *callbacks) callback(line);
+        }).Wait();
+    });
+}
+
+void MJPEGDecoder::AddLogCallback(LogCallback callback) {
+    if (!callback) return;
+    logCallback.Update([&](const std::shared_ptr<const std::vector<LogCallback>>& old) {
+        auto grown = old ? std::make_shared<std::vector<LogCallback>>(*old)
+                         : std::make_shared<std::vector<LogCallback>>();
+        grown->push_back(callback);
+        return std::shared_ptr<const std::vector<LogCallback>>(std::move(grown));
+    });
+}
+
+MJPEGDecoder::Counts MJPEGDecoder::CountsNow() {
+    return {handedOff.load(), dropped.load(), outstandingNow.load(), peakOutstanding.load()};
+}
+
+void MJPEGDecoder::ResetPeak() { peakOutstanding.store(outstandingNow.load()); }
+
+}  // namespace zentro::video

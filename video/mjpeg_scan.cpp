@@ -1,0 +1,101 @@
+// The frame splitter. Each step consumes bytes with the meaning of a byte-by-byte scan
+// (previousByte/currentByte are the last two bytes seen) but jumps between FF bytes with
+// memchr and stores picture bytes with memcpy.
+#include <cstring>
+#include <stdexcept>
+
+#include "video/mjpeg_decoder.h"
+
+namespace zentro::video {
+
+namespace {
+
+constexpr std::uint8_t kMarker = 0xFF;
+constexpr std::uint8_t kStart = 0xD8;
+constexpr std::uint8_t kEnd = 0xD9;
+
+// The index of the second byte of the first FF `second` pair at or after `from`, where the
+// byte before `from` is `before`; `end` when none completes before it.
+std::int32_t FindPair(const std::uint8_t* bytes, std::int32_t from, std::int32_t end, std::uint8_t before,
+                      std::uint8_t second) {
+    if (from >= end) return end;
+    if (before == kMarker && bytes[from] == second) return from;
+    for (std::int32_t p = from; p < end - 1;) {
+        const void* const hit = std::memchr(bytes + p, kMarker, static_cast<std::size_t>(end - 1 - p));
+        if (!hit) return end;
+        const auto at = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(hit) - bytes);
+        if (bytes[at + 1] == second) return at + 1;
+        p = at + 1;
+    }
+    return end;
+}
+
+// Leaves previousByte/currentByte as a byte-by-byte scan of bytes[from, to] would.
+void CarryLastTwo(const std::uint8_t* bytes, std::int32_t from, std::int32_t to, std::uint8_t& previousByte,
+                  std::uint8_t& currentByte) {
+    previousByte = to > from ? bytes[to - 1] : currentByte;
+    currentByte = bytes[to];
+}
+
+[[noreturn]] void FrameTooLarge() { throw std::out_of_range("The picture is larger than the frame buffer."); }
+
+}  // namespace
+
+void MJPEGDecoder::ProcessChunk(const PictureSink& complete, std::span<std::uint8_t> frameBuffer,
+                                std::int32_t& frameLength, std::int32_t count,
+                                std::span<const std::uint8_t> readBuffer, bool& inFrame,
+                                std::uint8_t& previousByte, std::uint8_t& currentByte) {
+    std::int32_t position = 0;
+    if (count <= 0) return;
+    if (static_cast<std::size_t>(count) > readBuffer.size())
+        throw std::out_of_range("count exceeds the read buffer");
+    while (position < count) {
+        if (inFrame)
+            ReadFrame(complete, frameBuffer, frameLength, count, readBuffer, position, inFrame, previousByte,
+                      currentByte);
+        else
+            FindFrameStart(frameBuffer, frameLength, count, readBuffer, position, inFrame, previousByte,
+                           currentByte);
+    }
+}
+
+void MJPEGDecoder::FindFrameStart(std::span<std::uint8_t> frameBuffer, std::int32_t& frameLength,
+                                  std::int32_t count, std::span<const std::uint8_t> readBuffer,
+                                  std::int32_t& position, bool& inFrame, std::uint8_t& previousByte,
+                                  std::uint8_t& currentByte) {
+    const std::uint8_t* const bytes = readBuffer.data();
+    const std::int32_t at = FindPair(bytes, position, count, currentByte, kStart);
+    if (at == count) {
+        CarryLastTwo(bytes, position, count - 1, previousByte, currentByte);
+        position = count;
+        return;
+    }
+    CarryLastTwo(bytes, position, at, previousByte, currentByte);
+    position = at + 1;
+    if (frameBuffer.size() < 2) FrameTooLarge();
+    // Written as constants: the FF may have come with the previous read.
+    frameBuffer[0] = kMarker;
+    frameBuffer[1] = kStart;
+    frameLength = 2;
+    inFrame = true;
+}
+
+void MJPEGDecoder::ReadFrame(const PictureSink& complete, std::span<std::uint8_t> frameBuffer,
+                             std::int32_t& frameLength, std::int32_t count,
+                             std::span<const std::uint8_t> readBuffer, std::int32_t& position, bool& inFrame,
+                             std::uint8_t& previousByte, std::uint8_t& currentByte) {
+    const std::uint8_t* const bytes = readBuffer.data();
+    const std::int32_t at = FindPair(bytes, position, count, currentByte, kEnd);
+    const std::int32_t last = at == count ? count - 1 : at;  // the last byte this step stores
+    const std::int32_t n = last - position + 1;
+    if (n > static_cast<std::int32_t>(frameBuffer.size()) - frameLength) FrameTooLarge();
+    std::memcpy(frameBuffer.data() + frameLength, bytes + position, static_cast<std::size_t>(n));
+    frameLength += n;
+    CarryLastTwo(bytes, position, last, previousByte, currentByte);
+    position = last + 1;
+    if (at == count) return;
+    complete(std::span<const std::uint8_t>(frameBuffer.data(), static_cast<std::size_t>(frameLength)));
+    inFrame = false;
+}
+
+}  // namespace zentro::video

@@ -1,0 +1,84 @@
+#include "video/video_proxy.h"
+
+#include "platform/http/http_errors.h"
+#include "platform/pool/thread_pool.h"
+#include "platform/ui/ui_handoff.h"
+#include "video/mjpeg_decoder.h"
+
+namespace zentro::video {
+
+void VideoProxy::StartStream(std::u16string url_, std::u16string user_, std::u16string password_, bool,
+                             ImageCallback callback) {
+    url.Store(std::make_shared<const std::u16string>(std::move(url_)));
+    user.Store(std::make_shared<const std::u16string>(std::move(user_)));
+    password.Store(std::make_shared<const std::u16string>(std::move(password_)));
+    imageCallback.Store(callback ? std::make_shared<const ImageCallback>(std::move(callback)) : nullptr);
+    // The earlier source is dropped, not cancelled.
+    cancellationSource.Store(std::make_shared<const std::stop_source>());
+    platform::RunAsync([self = shared_from_this()] { self->ProbeAndRun(); });
+}
+
+void VideoProxy::StopStream() {
+    if (const auto source = cancellationSource.Load()) std::stop_source(*source).request_stop();
+}
+
+bool VideoProxy::Cancelled() const {
+    const auto source = cancellationSource.Load();
+    return source && source->stop_requested();
+}
+
+void VideoProxy::ProbeAndRun() {
+    std::optional<std::string> contentType;
+    try {
+        const auto response = GetResponseAsync(platform::http::HttpCompletionOption::ResponseHeadersRead);
+        if (response.ContentType()) contentType = response.ContentType()->ToString();
+    } catch (...) {
+        return;  // already logged
+    }            // the probe's response, and its connection, go here
+    if (!contentType) return;
+    const auto source = cancellationSource.Load();
+    const std::stop_token token = source ? source->get_token() : std::stop_token{};
+    if (contentType->find("multipart/x-mixed-replace") != std::string::npos)
+        platform::RunAsync([self = shared_from_this()] { self->StreamMjpegAsync(); }, token);
+    else
+        platform::RunAsync([self = shared_from_this()] { self->PollSnapshots(); }, token);
+}
+
+platform::http::HttpResponseMessage VideoProxy::GetResponseAsync(
+    platform::http::HttpCompletionOption completion) {
+    platform::http::HttpClientHandler handler;
+    const std::u16string u = user.Value();
+    const std::u16string p = password.Value();
+    if (!u.empty() && !p.empty()) handler.SetServerCredentials({u, p});
+    const platform::http::HttpClient client(std::move(handler));
+    try {
+        return client.Get(url.Value(), completion);
+    } catch (const std::exception& failure) {
+        Log(u"Exception: " + platform::http::Utf16Message(failure));
+        throw;
+    }
+}
+
+void VideoProxy::Log(std::u16string message) {
+    platform::RunAsync([self = shared_from_this(), message = std::move(message)] {
+        platform::RunOnUiThreadAsync([&] {
+            const auto callbacks = self->logCallback.Load();
+            if (!callbacks) return;
+            const std::u16string line = u"VideoProxy: " + message;
+            for (const auto& callback : *callbacks) callback(line);
+        }).Wait();
+    });
+}
+
+void VideoProxy::SetLogCallback(LogCallback callback) {
+    if (!callback) return;
+    logCallback.Update([&](const std::shared_ptr<const std::vector<LogCallback>>& old) {
+        auto grown = old ? std::make_shared<std::vector<LogCallback>>(*old)
+                         : std::make_shared<std::vector<LogCallback>>();
+        grown->push_back(callback);
+        return std::shared_ptr<const std::vector<LogCallback>>(std::move(grown));
+    });
+    MJPEGDecoder::AddLogCallback(std::move(callback));
+}
+
+}  // namespace zentro::video

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "video/mjpeg_decoder.h"
+
+namespace {
+
+using zentro::video::MJPEGDecoder;
+using Bytes = std::vector<std::uint8_t>;
+
+// "FF D8 'ab' 00": hex pairs, and quoted text as its bytes.
+Bytes B(std::string_view spec) {
+    Bytes out;
+    for (std::size_t i = 0; i < spec.size();) {
+        if (spec[i] == ' ') {
+            ++i;
+        } else if (spec[i] == '\'') {
+            const std::size_t end = spec.find('\'', i + 1);
+            out.insert(out.end(), spec.begin() + static_cast<long>(i) + 1,
+                       spec.begin() + static_cast<long>(end));
+            i = end + 1;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(spec.substr(i, 2)), nullptr, 16)));
+            i += 2;
+        }
+    }
+    return out;
+}
+
+struct Splitter {
+    explicit Splitter(std::size_t maxFrameSize) : frameBuffer(maxFrameSize) {}
+
+    void Feed(const Bytes& read) {
+        MJPEGDecoder::ProcessChunk(
+            [&](std::span<const std::uint8_t> p) { pictures.emplace_back(p.begin(), p.end()); }, frameBuffer,
+            frameLength, static_cast<std::int32_t>(read.size()), read, inFrame, previousByte, currentByte);
+    }
+
+    Bytes frameBuffer;
+    std::int32_t frameLength = 0;
+    bool inFrame = false;
+    std::uint8_t previousByte = 0, currentByte = 0;
+    std::vector<Bytes> pictures;
+};
+
+// The scan as one byte at a time, for comparison.
+struct ReferenceScan {
+    explicit ReferenceScan(std::size_t maxFrameSize) : max(maxFrameSize) {}
+    void Feed(const Bytes& read) {
+        for (const std::uint8_t byte : read) {
+            previous = current;
+            current = byte;
+            if (!inFrame) {
+                if (previous == 0xFF && current == 0xD8) frame = {0xFF, 0xD8}, inFrame = true;
+                continue;
+            }
+            if (frame.size() == max) throw std::out_of_range("full");
+            frame.push_back(current);
+            if (previous == 0xFF && current == 0xD9) pictures.push_back(frame), inFrame = false;
+        }
+    }
+    std::size_t max;
+    bool inFrame = false;
+    std::uint8_t previous = 0, current = 0;
+    Bytes frame;
+    std::vector<Bytes> pictures;
+};
+
+struct SplitCase {
+    const char* name;
+    std::vector<const char*> reads;
+    std::vector<const char*> pictures;
+};
+
+TEST(Splitter, CutsPicturesAtTheMarkersAcrossReads) {
+    const SplitCase cases[] = {
+        {"FF ends a read, D8 starts the next", {"'x' FF", "D8 01 FF D9"}, {"FF D8 01 FF D9"}},
+        {"FF ends a read inside a picture, D9 next", {"FF D8 01 FF", "D9 02"}, {"FF D8 01 FF D9"}},
+        {"start marker repeated", {"FF D8 FF D8 01 FF D9"}, {"FF D8 FF D8 01 FF D9"}},
+        {"FF FF D8", {"FF FF D8 01 FF D9"}, {"FF D8 01 FF D9"}},
+        {"four-byte picture", {"FF D8 FF D9"}, {"FF D8 FF D9"}},
+        {"D9 after D8 is no end", {"FF D8 D9 01 FF D9"}, {"FF D8 D9 01 FF D9"}},
+        {"D8 right after an end starts nothing", {"FF D8 01 FF D9 D8 02 FF D9"}, {"FF D8 01 FF D9"}},
+        {"two pictures in one read",
+         {"FF D8 01 FF D9 00 FF D8 02 FF D9"},
+         {"FF D8 01 FF D9", "FF D8 02 FF D9"}},
+        {"an embedded thumbnail's end ends the picture",
+         {"FF D8 01 FF D8 02 FF D9 03 FF D9 FF D8 04 FF D9"},
+         {"FF D8 01 FF D8 02 FF D9", "FF D8 04 FF D9"}},
+        {"boundary lines and part headers are skipped",
+         {"'--b\r\nContent-Type: image/jpeg\r\n\r\n' FF D8 '--b' FF D9 '\r\n--b\r\nContent-Length: "
+          "4\r\n\r\n' FF",
+          "D8 FF D9 '\r\n'"},
+         {"FF D8 '--b' FF D9", "FF D8 FF D9"}},
+        {"every byte its own read",
+         {"FF", "D8", "FF", "FF", "D9", "FF", "D8", "FF", "D9"},
+         {"FF D8 FF FF D9", "FF D8 FF D9"}},
+        {"an unfinished picture is not handed on", {"FF D8 01 02"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Splitter s(64);
+        for (const char* read : c.reads) s.Feed(B(read));
+        std::vector<Bytes> expected;
+        for (const char* p : c.pictures) expected.push_back(B(p));
+        EXPECT_EQ(s.pictures, expected);
+    }
+}
+
+TEST(Splitter, APictureOfExactlyTheLimitPassesAndOneByteMoreEndsTheRun) {
+    Splitter fits(6);
+    fits.Feed(B("FF D8 01 02 FF D9"));
+    EXPECT_EQ(fits.pictures, std::vector<Bytes>{B("FF D8 01 02 FF D9")});
+
+    Splitter over(6);
+    EXPECT_THROW(over.Feed(B("FF D8 01 02 03 FF D9")), std::out_of_range);
+    EXPECT_TRUE(over.pictures.empty());
+
+    Splitter tiny(1);
+    EXPECT_THROW(tiny.Feed(B("00 FF D8")), std::out_of_range);
+}
+
+TEST(Splitter, MatchesAByteByByteScanOnRandomSplits) {
+    std::mt19937 random(12345);
+    for (int round = 0; round < 300; ++round) {
+        // Marker-rich noise, so starts, ends and near-misses are frequent.
+        Bytes feed(2000);
+        const std::uint8_t alphabet[] = {0xFF, 0xD8, 0xD9, 0x00, 0x41};
+        for (auto& b : feed) b = alphabet[random() % 5];
+        const std::size_t max = 2 + random() % 40;
+        Splitter fast(max);
+        ReferenceScan reference(max);
+        bool fastFailed = false, referenceFailed = false;
+        for (std::size_t at = 0; at < feed.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + random() % 70, feed.size() - at);
+            const Bytes read(feed.begin() + static_cast<long>(at), feed.begin() + static_cast<long>(at + n));
+            at += n;
+            try {
+                if (!fastFailed) fast.Feed(read);
+            } catch (const std::out_of_range&) {
+                fastFailed = true;
+            }
+            try {
+                if (!referenceFailed) reference.Feed(read);
+            } catch (const std::out_of_range&) {
+                referenceFailed = true;
+            }
+        }
+        ASSERT_EQ(fastFailed, referenceFailed) << "round " << round;
+        ASSERT_EQ(fast.pictures, reference.pictures) << "round " << round;
+        if (!fastFailed) {
+            EXPECT_EQ(fast.inFrame, reference.inFrame);
+            EXPECT_EQ(fast.previousByte, reference.previous);
+            EXPECT_EQ(fast.currentByte, reference.current);
+        }
+    }
+}
+
+}  // namespace

@@ -168,6 +168,27 @@ TEST_F(VideoProxyTest, SnapshotBodiesAreDeliveredWhateverTheirStatus) {
     EXPECT_EQ(recorder->Pictures()[0], "");
 }
 
+TEST_F(VideoProxyTest, AStopDuringTheProbeLetsNoModeDeliver) {
+    for (const char* contentType : {"image/jpeg", "multipart/x-mixed-replace;boundary=frame"}) {
+        SCOPED_TRACE(contentType);
+        Gate gate;
+        ScriptedServer server([&](const RecordedRequest&, Connection& c) {
+            gate.Pass();
+            c.Write(Response(200, "OK", {std::string("Content-Type: ") + contentType}, Part(Jpeg('p', 16))));
+        });
+        auto recorder = HostRecorder::Create();
+        const auto p = NewProxy();
+        SetLog(p, recorder);
+        Start(p, server.Url16(), u"", u"", recorder->ImageDelegate());
+        ASSERT_TRUE(server.WaitForRequests(1));
+        Stop(p);
+        gate.Open();
+        Settle(p, recorder);
+        EXPECT_TRUE(recorder->Pictures().empty());
+        EXPECT_EQ(server.Requests().size(), 1u);
+    }
+}
+
 TEST_F(VideoProxyTest, AStopDuringASnapshotRequestLetsThatPictureThrough) {
     Gate gate;
     std::atomic<int> seen{0};

@@ -15,6 +15,7 @@ namespace zentro::video {
 namespace {
 
 AtomicRef<std::vector<LogCallback>> logCallback;  // process-wide; only grows
+constexpr char16_t kBadPicture[] = u"We don't care about bad decoded pictures";
 
 std::atomic<long long> handedOff{0};
 std::atomic<long long> dropped{0};
@@ -43,29 +44,38 @@ private:
     const std::shared_ptr<std::atomic<int>> run_;
 };
 
-// Completing a picture: copy, encode, hand to a pool task the run does not wait for.
+// Completing a picture: copy it (frameBuffer is then free for the next one) and hand the
+// copy to a pool task the run does not wait for, which encodes it and calls the frame
+// callback. Encoding there keeps the reader on the stream while other cores encode.
 class PictureHandOff {
 public:
     explicit PictureHandOff(FrameCallback frameCallback) : frameCallback_(std::move(frameCallback)) {}
 
     void operator()(std::span<const std::uint8_t> picture) const {
-        // Only the reader increments this run's count, so the test cannot race past the bound.
+        // Only the reader adds to this run's count, so the bound holds exactly.
         if (outstanding_->load() >= MJPEGDecoder::kMaxOutstanding) {
             dropped.fetch_add(1);
             return;
         }
         auto slot = std::make_shared<DeliverySlot>(outstanding_);
-        PictureText text;
+        std::shared_ptr<const std::vector<std::uint8_t>> copy;
         try {
-            const std::vector<std::uint8_t> copy(picture.begin(), picture.end());
-            text = std::make_shared<const std::u16string>(platform::EncodeBase64U16(copy));
+            copy = std::make_shared<const std::vector<std::uint8_t>>(picture.begin(), picture.end());
         } catch (const std::bad_alloc&) {
-            MJPEGDecoder::Log(u"We don't care about bad decoded pictures");
+            MJPEGDecoder::Log(kBadPicture);
         }
         handedOff.fetch_add(1);
-        platform::RunAsync([callback = frameCallback_, text = std::move(text), slot = std::move(slot)] {
-            if (callback) callback(text);
-        });
+        platform::RunAsync(
+            [callback = frameCallback_, copy = std::move(copy), slot = std::move(slot)]() mutable {
+                PictureText text;
+                if (copy) try {
+                        text = std::make_shared<const std::u16string>(platform::EncodeBase64U16(*copy));
+                    } catch (const std::bad_alloc&) {
+                        MJPEGDecoder::Log(kBadPicture);
+                    }
+                copy.reset();
+                if (callback) callback(std::move(text));
+            });
     }
 
 private:

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "platform/base64/base64.h"
-#include "platform/pool/completion.h"
 #include "platform/pool/thread_pool.h"
 #include "platform/ui/ui_handoff.h"
 #include "video/mjpeg_decoder.h"
@@ -16,7 +15,7 @@ void VideoProxy::PollSnapshots() {
         auto response = GetResponseAsync(platform::http::HttpCompletionOption::ResponseContentRead);
         const auto body = response.ReadAsInputStream();
         const PictureText text = std::make_shared<const std::u16string>(StreamToBase64(*body));
-        DeliverOnNewTask(text);
+        DeliverImage(text);
     } while (!Cancelled());
 }
 
@@ -36,20 +35,9 @@ void VideoProxy::StreamMjpegAsync() {
                               source ? source->get_token() : std::stop_token{}, kChunkSize, kMaxFrameSize);
 }
 
-void VideoProxy::OnFrame(PictureText text) { DeliverOnNewTask(std::move(text)); }
-
-void VideoProxy::DeliverOnNewTask(PictureText text) {
-    const platform::Completion delivered;
-    platform::RunAsync([self = shared_from_this(), text = std::move(text), delivered] {
-        try {
-            self->DeliverImage(text);
-            delivered.Complete();
-        } catch (...) {
-            delivered.Fail(std::current_exception());
-        }
-    });
-    delivered.Wait();
-}
+// Already on a pool task of its own: the delivery runs right here, and this thread waits in
+// it, which is what a delivery on a further task that this one awaits would amount to.
+void VideoProxy::OnFrame(PictureText text) { DeliverImage(std::move(text)); }
 
 void VideoProxy::DeliverImage(PictureText text) {
     platform::RunOnUiThreadAsync([self = shared_from_this(), text = std::move(text)] {

@@ -36,8 +36,7 @@ private:
     void StreamMjpegAsync();
     void OnFrame(PictureText text);
     void DeliverImage(PictureText text);
-    void DeliverOnNewTask(PictureText text);  // and waits until delivered
-    bool Cancelled() const;                   // the current source's state
+    bool Cancelled() const;  // the current source's state
 
     AtomicRef<ImageCallback> imageCallback;
     AtomicRef<std::vector<LogCallback>> logCallback;

@@ -1,6 +1,7 @@
 #include "platform/http/transfer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/http/http_errors.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr std::size_t kStreamBuffer = 1 << 20;
 constexpr long kReceiveBuffer = 256 * 1024;
 constexpr long kMaxRedirects = 10;
+constexpr std::size_t kSpareChunks = 8;  // receive buffers kept for reuse
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -163,28 +165,33 @@ void Transfer::MakeFinal() {
 }
 
 std::size_t Transfer::TakeBody(std::span<const std::uint8_t> bytes) {
-    const std::lock_guard lock(mutex_);
-    if (!head_) MakeFinal();  // a block guessed interim that curl did not answer
-    if (request_.readWholeBody) {
-        if (bytes.size() > request_.maxBodySize - std::min(bodyTotal_, request_.maxBodySize)) {
-            failure_ = "The response body is larger than the " + std::to_string(request_.maxBodySize) +
-                       " bytes the client reads into memory.";
-            return 0;  // ends the transfer
+    std::vector<std::uint8_t> chunk;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!head_) MakeFinal();  // a block guessed interim that curl did not answer
+        if (request_.readWholeBody) {
+            if (bytes.size() > request_.maxBodySize - std::min(body_.size(), request_.maxBodySize)) {
+                failure_ = "The response body is larger than the " + std::to_string(request_.maxBodySize) +
+                           " bytes the client reads into memory.";
+                return 0;  // ends the transfer
+            }
+            body_.insert(body_.end(), bytes.begin(), bytes.end());
+            return bytes.size();
         }
-    } else if (body_.size() - bodyPos_ >= kStreamBuffer) {
-        paused_ = true;
-        return CURL_WRITEFUNC_PAUSE;
+        if (unread_ >= kStreamBuffer) {
+            paused_ = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        if (!spare_.empty()) {
+            chunk = std::move(spare_.back());
+            spare_.pop_back();
+        }
     }
-    if (bodyPos_ == body_.size()) {
-        body_.clear();
-        bodyPos_ = 0;
-    } else if (bodyPos_ >= kStreamBuffer / 4) {
-        body_.erase(body_.begin(), body_.begin() + static_cast<std::ptrdiff_t>(bodyPos_));
-        bodyPos_ = 0;
-    }
-    body_.insert(body_.end(), bytes.begin(), bytes.end());
-    bodyTotal_ += bytes.size();
-    changed_.notify_all();
+    chunk.assign(bytes.begin(), bytes.end());  // outside the lock: the reader goes on meanwhile
+    const std::lock_guard lock(mutex_);
+    unread_ += chunk.size();
+    chunks_.push_back(std::move(chunk));
+    if (readerWaiting_) changed_.notify_all();
     return bytes.size();
 }
 
@@ -235,19 +242,29 @@ std::vector<std::uint8_t> Transfer::WaitBody() {
         changed_.wait(lock, [&] { return done_; });
     }
     if (failure_) ThrowFailure();
-    bodyPos_ = 0;
     return std::move(body_);
 }
 
 std::size_t Transfer::TakeLocked(std::span<std::uint8_t> out, bool& resume) {
-    const std::size_t n = std::min(out.size(), body_.size() - bodyPos_);
-    if (n == 0) {
+    if (unread_ == 0) {
         if (failure_) ThrowFailure();
         return 0;  // done: the end of the body
     }
-    std::memcpy(out.data(), body_.data() + bodyPos_, n);
-    bodyPos_ += n;
-    if (paused_ && body_.size() - bodyPos_ <= kStreamBuffer / 2) {
+    std::size_t n = 0;
+    while (n < out.size() && !chunks_.empty()) {
+        std::vector<std::uint8_t>& front = chunks_.front();
+        const std::size_t take = std::min(out.size() - n, front.size() - frontPos_);
+        std::memcpy(out.data() + n, front.data() + frontPos_, take);
+        n += take;
+        frontPos_ += take;
+        if (frontPos_ == front.size()) {
+            if (spare_.size() < kSpareChunks) spare_.push_back(std::move(front));
+            chunks_.pop_front();
+            frontPos_ = 0;
+        }
+    }
+    unread_ -= n;
+    if (paused_ && unread_ <= kStreamBuffer / 2) {
         paused_ = false;
         resume = true;
     }
@@ -259,7 +276,7 @@ std::size_t Transfer::Read(std::span<std::uint8_t> out, std::stop_token token, b
     if (token.stop_requested()) throw OperationCanceledError();
     {
         const std::lock_guard lock(mutex_);
-        if (bodyPos_ < body_.size() || done_) return TakeLocked(out, resume);
+        if (unread_ > 0 || done_) return TakeLocked(out, resume);
     }
     const BlockingScope blocking;
     // Wakes the wait at once; destroyed after the lock below, it waits for a callback
@@ -269,7 +286,9 @@ std::size_t Transfer::Read(std::span<std::uint8_t> out, std::stop_token token, b
         changed_.notify_all();
     });
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return bodyPos_ < body_.size() || done_ || token.stop_requested(); });
+    readerWaiting_ = true;
+    changed_.wait(lock, [&] { return unread_ > 0 || done_ || token.stop_requested(); });
+    readerWaiting_ = false;
     if (token.stop_requested()) throw OperationCanceledError();
     return TakeLocked(out, resume);
 }

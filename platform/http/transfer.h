@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -93,9 +94,12 @@ private:
     Block block_;  // the header block being read (engine thread only)
     bool authAnswered_ = false;
     std::optional<ResponseHead> head_;
-    std::vector<std::uint8_t> body_;
-    std::size_t bodyPos_ = 0;
-    std::size_t bodyTotal_ = 0;
+    std::vector<std::uint8_t> body_;                // when read whole
+    std::deque<std::vector<std::uint8_t>> chunks_;  // streamed, unread
+    std::vector<std::vector<std::uint8_t>> spare_;
+    std::size_t frontPos_ = 0;
+    std::size_t unread_ = 0;
+    bool readerWaiting_ = false;
     bool paused_ = false;
     bool done_ = false;
     std::optional<std::string> failure_;

@@ -30,7 +30,6 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, kDeadline, [&] { return ran_ >= count; });
     }
-    UiThread ui;
 
 private:
     static HRESULT Post(void* context, void (*run)(void*), void* item) {
@@ -48,6 +47,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int ran_ = 0;
+
+public:
+    UiThread ui;  // last: joined before what its items use is gone
 };
 
 class FinderLog : public ::testing::Test {
@@ -72,11 +74,11 @@ protected:
         ASSERT_EQ(finder->Log(text.get()), S_OK);
     }
 
-    CountingUi dispatcher;
-    const ComPtr<IZTFinderClass> finder = Activate<IZTFinderClass>(u"NativeZentroFinder.ZTFinder");
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::u16string> lines_;
+    CountingUi dispatcher;  // after what its callbacks use
+    const ComPtr<IZTFinderClass> finder = Activate<IZTFinderClass>(u"NativeZentroFinder.ZTFinder");
 };
 
 TEST_F(FinderLog, LineIsPrefixedAndReachesEveryEntryOfTheListReadAtDelivery) {

@@ -65,7 +65,7 @@ protected:
             MakeTextDelegate<NativeZentroFinder::JSLogCallback>([this](const std::u16string& line) {
                 Record({"log", line, {}});
             });
-        ASSERT_EQ(finder->SetLogCallback(log.get()), S_OK);
+        ui.Call([&] { EXPECT_EQ(finder->SetLogCallback(log.get()), S_OK); });
     }
 
     void TearDown() override {
@@ -134,16 +134,17 @@ protected:
         changed_.notify_all();
     }
 
-    UiThread ui;
-    const runtime::ComPtr<NativeZentroFinder::IZTFinderClass> finder =
-        Activate<NativeZentroFinder::IZTFinderClass>(u"NativeZentroFinder.ZTFinder");
-    std::unique_ptr<FakeController> ssdp;
-    std::unique_ptr<FakeController> broadcast;
-
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Event> events_;
+
+protected:
+    UiThread ui;  // after what its callbacks use
+    const runtime::ComPtr<NativeZentroFinder::IZTFinderClass> finder =
+        Activate<NativeZentroFinder::IZTFinderClass>(u"NativeZentroFinder.ZTFinder");
+    std::unique_ptr<FakeController> ssdp;
+    std::unique_ptr<FakeController> broadcast;
 };
 
 }  // namespace zentro::testing

@@ -7,14 +7,13 @@
 #include "platform/base64/base64.h"
 #include "platform/http/http_client.h"
 #include "platform/pool/thread_pool.h"
-#include "platform/ui/ui_handoff.h"
-#include "video/atomic_ref.h"
+#include "video/log_line.h"
 
 namespace zentro::video {
 
 namespace {
 
-AtomicRef<std::vector<LogCallback>> logCallback;  // process-wide; only grows
+LogCallbackList logCallback;  // process-wide; only grows
 constexpr char16_t kBadPicture[] = u"We don't care about bad decoded pictures";
 
 std::atomic<long long> handedOff{0};
@@ -126,24 +125,12 @@ void MJPEGDecoder::DecodeAsync(FrameCallback frameCallback, std::u16string url, 
 }
 
 void MJPEGDecoder::Log(std::u16string message) {
-    platform::RunAsync([message = std::move(message)] {
-        platform::RunOnUiThreadAsync([&message] {
-            const auto callbacks = logCallback.Load();
-            if (!callbacks) return;
-            const std::u16string line = u"MJPEGDecoder: " + message;
-            for (const auto& callback : *callbacks) callback(line);
-        }).Wait();
-    });
+    PostLogLine(nullptr, logCallback, u"MJPEGDecoder: " + message);
 }
 
 void MJPEGDecoder::AddLogCallback(LogCallback callback) {
     if (!callback) return;
-    logCallback.Update([&](const std::shared_ptr<const std::vector<LogCallback>>& old) {
-        auto grown = old ? std::make_shared<std::vector<LogCallback>>(*old)
-                         : std::make_shared<std::vector<LogCallback>>();
-        grown->push_back(callback);
-        return std::shared_ptr<const std::vector<LogCallback>>(std::move(grown));
-    });
+    Append(logCallback, callback);
 }
 
 MJPEGDecoder::Counts MJPEGDecoder::CountsNow() {

@@ -2,7 +2,7 @@
 
 #include "platform/http/http_errors.h"
 #include "platform/pool/thread_pool.h"
-#include "platform/ui/ui_handoff.h"
+#include "video/log_line.h"
 #include "video/mjpeg_decoder.h"
 
 namespace zentro::video {
@@ -60,24 +60,12 @@ platform::http::HttpResponseMessage VideoProxy::GetResponseAsync(
 }
 
 void VideoProxy::Log(std::u16string message) {
-    platform::RunAsync([self = shared_from_this(), message = std::move(message)] {
-        platform::RunOnUiThreadAsync([&] {
-            const auto callbacks = self->logCallback.Load();
-            if (!callbacks) return;
-            const std::u16string line = u"VideoProxy: " + message;
-            for (const auto& callback : *callbacks) callback(line);
-        }).Wait();
-    });
+    PostLogLine(shared_from_this(), logCallback, u"VideoProxy: " + message);
 }
 
 void VideoProxy::SetLogCallback(LogCallback callback) {
     if (!callback) return;
-    logCallback.Update([&](const std::shared_ptr<const std::vector<LogCallback>>& old) {
-        auto grown = old ? std::make_shared<std::vector<LogCallback>>(*old)
-                         : std::make_shared<std::vector<LogCallback>>();
-        grown->push_back(callback);
-        return std::shared_ptr<const std::vector<LogCallback>>(std::move(grown));
-    });
+    Append(logCallback, callback);
     MJPEGDecoder::AddLogCallback(std::move(callback));
 }
 

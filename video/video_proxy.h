@@ -11,6 +11,7 @@
 #include "platform/http/http_client.h"
 #include "video/atomic_ref.h"
 #include "video/callbacks.h"
+#include "video/log_line.h"
 
 namespace zentro::video {
 
@@ -39,7 +40,7 @@ private:
     bool Cancelled() const;  // the current source's state
 
     AtomicRef<ImageCallback> imageCallback;
-    AtomicRef<std::vector<LogCallback>> logCallback;
+    LogCallbackList logCallback;
     AtomicRef<std::stop_source> cancellationSource;
     AtomicRef<std::u16string> url;
     AtomicRef<std::u16string> user;

@@ -1,6 +1,7 @@
 #include "video/mjpeg_decoder.h"
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -21,26 +22,56 @@ std::atomic<long long> dropped{0};
 std::atomic<int> outstandingNow{0};
 std::atomic<int> peakOutstanding{0};
 
-// One picture in delivery: counted from its encoding until its pool task is done.
+// What the pictures of one run in delivery share: their count, and buffers for their
+// copies that are reused, so a copy needs no fresh memory.
+struct RunDeliveries {
+    std::atomic<int> outstanding{0};
+    std::mutex mutex;
+    std::vector<std::vector<std::uint8_t>> spare;
+};
+
+// One picture in delivery, with its copy: counted from its completion until its pool task
+// is done.
 class DeliverySlot {
 public:
-    explicit DeliverySlot(std::shared_ptr<std::atomic<int>> runOutstanding)
-        : run_(std::move(runOutstanding)) {
-        run_->fetch_add(1);
+    explicit DeliverySlot(std::shared_ptr<RunDeliveries> run) : run_(std::move(run)) {
+        run_->outstanding.fetch_add(1);
         const int now = outstandingNow.fetch_add(1) + 1;
         int peak = peakOutstanding.load();
         while (now > peak && !peakOutstanding.compare_exchange_weak(peak, now)) {
         }
+        const std::lock_guard lock(run_->mutex);
+        if (!run_->spare.empty()) {
+            copy_ = std::move(run_->spare.back());
+            run_->spare.pop_back();
+        }
     }
     ~DeliverySlot() {
-        run_->fetch_sub(1);
+        {
+            const std::lock_guard lock(run_->mutex);
+            if (copy_.capacity() > 0) run_->spare.push_back(std::move(copy_));
+        }
+        run_->outstanding.fetch_sub(1);
         outstandingNow.fetch_sub(1);
     }
     DeliverySlot(const DeliverySlot&) = delete;
     DeliverySlot& operator=(const DeliverySlot&) = delete;
 
+    // False when memory ran out.
+    bool Copy(std::span<const std::uint8_t> picture) {
+        try {
+            copy_.assign(picture.begin(), picture.end());
+            copied_ = true;
+        } catch (const std::bad_alloc&) {
+        }
+        return copied_;
+    }
+    const std::vector<std::uint8_t>* copy() const { return copied_ ? &copy_ : nullptr; }
+
 private:
-    const std::shared_ptr<std::atomic<int>> run_;
+    const std::shared_ptr<RunDeliveries> run_;
+    std::vector<std::uint8_t> copy_;
+    bool copied_ = false;
 };
 
 // Completing a picture: copy it (frameBuffer is then free for the next one) and hand the
@@ -52,34 +83,27 @@ public:
 
     void operator()(std::span<const std::uint8_t> picture) const {
         // Only the reader adds to this run's count, so the bound holds exactly.
-        if (outstanding_->load() >= MJPEGDecoder::kMaxOutstanding) {
+        if (run_->outstanding.load() >= MJPEGDecoder::kMaxOutstanding) {
             dropped.fetch_add(1);
             return;
         }
-        auto slot = std::make_shared<DeliverySlot>(outstanding_);
-        std::shared_ptr<const std::vector<std::uint8_t>> copy;
-        try {
-            copy = std::make_shared<const std::vector<std::uint8_t>>(picture.begin(), picture.end());
-        } catch (const std::bad_alloc&) {
-            MJPEGDecoder::Log(kBadPicture);
-        }
+        auto slot = std::make_shared<DeliverySlot>(run_);
+        if (!slot->Copy(picture)) MJPEGDecoder::Log(kBadPicture);
         handedOff.fetch_add(1);
-        platform::RunAsync(
-            [callback = frameCallback_, copy = std::move(copy), slot = std::move(slot)]() mutable {
-                PictureText text;
-                if (copy) try {
-                        text = std::make_shared<const std::u16string>(platform::EncodeBase64U16(*copy));
-                    } catch (const std::bad_alloc&) {
-                        MJPEGDecoder::Log(kBadPicture);
-                    }
-                copy.reset();
-                if (callback) callback(std::move(text));
-            });
+        platform::RunAsync([callback = frameCallback_, slot = std::move(slot)] {
+            PictureText text;
+            if (const auto* copy = slot->copy()) try {
+                    text = std::make_shared<const std::u16string>(platform::EncodeBase64U16(*copy));
+                } catch (const std::bad_alloc&) {
+                    MJPEGDecoder::Log(kBadPicture);
+                }
+            if (callback) callback(std::move(text));
+        });
     }
 
 private:
     FrameCallback frameCallback_;
-    std::shared_ptr<std::atomic<int>> outstanding_ = std::make_shared<std::atomic<int>>(0);
+    const std::shared_ptr<RunDeliveries> run_ = std::make_shared<RunDeliveries>();
 };
 
 // "user:password" as ASCII; any other character becomes '?'.

@@ -2,12 +2,14 @@
 // takes it, read by a video proxy whose host callback does nothing, beside ffmpeg's
 // motion-JPEG demuxer copying the same feed. Prints pictures per second of both and the
 // ratio. Usage: bench_video_loopback [PICTURES] [RUNS]
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/video/feed.h"
 #include "runtime/classes.h"
@@ -107,22 +109,27 @@ int main(int argc, char** argv) {
                 if (!c.Write(std::string_view(feed).substr(at, kPiece))) return;
             c.Close();
         });
-    double bestProxy = 0, bestFfmpeg = -1;
+    std::vector<double> proxyRates, ffmpegRates;
     for (int run = 0; run < runs; ++run) {
         const ProxyRun p = RunProxy(server.Url(), pictures);
         const double rate = static_cast<double>(p.delivered) / p.seconds;
         std::printf(
             "proxy : %ld pictures of %zu bytes: %ld delivered, %lld dropped, %.0f delivered/s (%.2f GB/s)\n",
             pictures, kPictureSize, p.delivered, p.dropped, rate, rate * kPictureSize / 1e9);
-        bestProxy = std::max(bestProxy, rate);
+        proxyRates.push_back(rate);
         const double ffmpeg = RunFfmpeg(server.Url(), pictures);
         if (ffmpeg > 0) std::printf("ffmpeg: %.0f pictures/s\n", ffmpeg);
-        bestFfmpeg = std::max(bestFfmpeg, ffmpeg);
+        if (ffmpeg > 0) ffmpegRates.push_back(ffmpeg);
     }
-    if (bestFfmpeg > 0)
-        std::printf("best: proxy %.0f delivered/s, ffmpeg %.0f pictures/s, ratio %.2f\n", bestProxy,
-                    bestFfmpeg, bestProxy / bestFfmpeg);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    if (!ffmpegRates.empty())
+        std::printf("median of %d runs: proxy %.0f delivered/s, ffmpeg %.0f pictures/s, ratio %.2f\n", runs,
+                    median(proxyRates), median(ffmpegRates), median(proxyRates) / median(ffmpegRates));
     else
-        std::printf("best: proxy %.0f delivered/s (ffmpeg not found)\n", bestProxy);
+        std::printf("median of %d runs: proxy %.0f delivered/s (ffmpeg not found)\n", runs,
+                    median(proxyRates));
     return 0;
 }

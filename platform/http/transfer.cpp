@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <thread>
 
 #include "platform/http/http_errors.h"
 #include "platform/pool/thread_pool.h"
@@ -16,6 +17,7 @@ constexpr std::size_t kStreamBuffer = 1 << 20;
 constexpr long kReceiveBuffer = 256 * 1024;
 constexpr long kMaxRedirects = 10;
 constexpr std::size_t kSpareChunks = 8;  // receive buffers kept for reuse
+constexpr auto kSpin = std::chrono::microseconds(50);
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -191,6 +193,7 @@ std::size_t Transfer::TakeBody(std::span<const std::uint8_t> bytes) {
     const std::lock_guard lock(mutex_);
     unread_ += chunk.size();
     chunks_.push_back(std::move(chunk));
+    arrived_.store(true, std::memory_order_release);
     if (readerWaiting_) changed_.notify_all();
     return bytes.size();
 }
@@ -274,6 +277,15 @@ std::size_t Transfer::TakeLocked(std::span<std::uint8_t> out, bool& resume) {
 std::size_t Transfer::Read(std::span<std::uint8_t> out, std::stop_token token, bool& resume) {
     resume = false;
     if (token.stop_requested()) throw OperationCanceledError();
+    {
+        const std::lock_guard lock(mutex_);
+        if (unread_ > 0 || done_) return TakeLocked(out, resume);
+        arrived_.store(false, std::memory_order_relaxed);
+    }
+    // The next chunk is usually microseconds away: a short spin saves the sleep and wake-up.
+    for (const auto until = std::chrono::steady_clock::now() + kSpin;
+         !arrived_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
     {
         const std::lock_guard lock(mutex_);
         if (unread_ > 0 || done_) return TakeLocked(out, resume);

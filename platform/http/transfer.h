@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -100,6 +101,7 @@ private:
     std::size_t frontPos_ = 0;
     std::size_t unread_ = 0;
     bool readerWaiting_ = false;
+    std::atomic<bool> arrived_{false};  // a chunk came since the reader found none
     bool paused_ = false;
     bool done_ = false;
     std::optional<std::string> failure_;

@@ -27,11 +27,12 @@ std::atomic<int> peakOutstanding{0};
 struct RunDeliveries {
     std::atomic<int> outstanding{0};
     std::mutex mutex;
-    std::vector<std::vector<std::uint8_t>> spare;
+    std::vector<std::vector<std::uint8_t>> spareCopies;
+    std::vector<std::u16string> spareTexts;
 };
 
-// One picture in delivery, with its copy: counted from its completion until its pool task
-// is done.
+// One picture in delivery, with its copy and its text: counted from its completion until
+// its pool task is done and its text released.
 class DeliverySlot {
 public:
     explicit DeliverySlot(std::shared_ptr<RunDeliveries> run) : run_(std::move(run)) {
@@ -41,15 +42,20 @@ public:
         while (now > peak && !peakOutstanding.compare_exchange_weak(peak, now)) {
         }
         const std::lock_guard lock(run_->mutex);
-        if (!run_->spare.empty()) {
-            copy_ = std::move(run_->spare.back());
-            run_->spare.pop_back();
+        if (!run_->spareCopies.empty()) {
+            copy_ = std::move(run_->spareCopies.back());
+            run_->spareCopies.pop_back();
+        }
+        if (!run_->spareTexts.empty()) {
+            text_ = std::move(run_->spareTexts.back());
+            run_->spareTexts.pop_back();
         }
     }
     ~DeliverySlot() {
         {
             const std::lock_guard lock(run_->mutex);
-            if (copy_.capacity() > 0) run_->spare.push_back(std::move(copy_));
+            if (copy_.capacity() > 0) run_->spareCopies.push_back(std::move(copy_));
+            if (text_.capacity() > 0) run_->spareTexts.push_back(std::move(text_));
         }
         run_->outstanding.fetch_sub(1);
         outstandingNow.fetch_sub(1);
@@ -66,11 +72,22 @@ public:
         }
         return copied_;
     }
-    const std::vector<std::uint8_t>* copy() const { return copied_ ? &copy_ : nullptr; }
+    bool copied() const { return copied_; }
+    // The copy's Base64 text, which lives as long as this slot; null when memory ran out.
+    static PictureText Encode(const std::shared_ptr<DeliverySlot>& slot) {
+        if (!slot->copied_) return nullptr;
+        try {
+            platform::EncodeBase64U16(slot->copy_, slot->text_);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return PictureText(slot, &slot->text_);
+    }
 
 private:
     const std::shared_ptr<RunDeliveries> run_;
     std::vector<std::uint8_t> copy_;
+    std::u16string text_;
     bool copied_ = false;
 };
 
@@ -90,13 +107,10 @@ public:
         auto slot = std::make_shared<DeliverySlot>(run_);
         if (!slot->Copy(picture)) MJPEGDecoder::Log(kBadPicture);
         handedOff.fetch_add(1);
-        platform::RunAsync([callback = frameCallback_, slot = std::move(slot)] {
-            PictureText text;
-            if (const auto* copy = slot->copy()) try {
-                    text = std::make_shared<const std::u16string>(platform::EncodeBase64U16(*copy));
-                } catch (const std::bad_alloc&) {
-                    MJPEGDecoder::Log(kBadPicture);
-                }
+        platform::RunAsync([callback = frameCallback_, slot = std::move(slot)]() mutable {
+            PictureText text = DeliverySlot::Encode(slot);
+            if (!text && slot->copied()) MJPEGDecoder::Log(kBadPicture);
+            slot.reset();  // the text holds the slot from here on
             if (callback) callback(std::move(text));
         });
     }

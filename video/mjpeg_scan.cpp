@@ -1,7 +1,10 @@
 // The frame splitter. Each step consumes bytes with the meaning of a byte-by-byte scan
-// (previousByte/currentByte are the last two bytes seen) but jumps between FF bytes with
-// memchr and stores picture bytes with memcpy.
+// (previousByte/currentByte are the last two bytes seen) but looks for marker pairs sixteen
+// positions at a time and stores picture bytes with memcpy.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 
 #include "video/mjpeg_decoder.h"
@@ -20,13 +23,21 @@ std::int32_t FindPair(const std::uint8_t* bytes, std::int32_t from, std::int32_t
                       std::uint8_t second) {
     if (from >= end) return end;
     if (before == kMarker && bytes[from] == second) return from;
-    for (std::int32_t p = from; p < end - 1;) {
-        const void* const hit = std::memchr(bytes + p, kMarker, static_cast<std::size_t>(end - 1 - p));
-        if (!hit) return end;
-        const auto at = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(hit) - bytes);
-        if (bytes[at + 1] == second) return at + 1;
-        p = at + 1;
+    std::int32_t p = from;  // pairs start at p or later
+#if defined(__SSE2__)
+    // Sixteen pair positions per step: bytes[i] == FF and bytes[i + 1] == second.
+    const __m128i marker = _mm_set1_epi8(static_cast<char>(kMarker));
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(second));
+    for (; p + 17 <= end; p += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p + 1));
+        const int hits =
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, marker), _mm_cmpeq_epi8(next, wanted)));
+        if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits)) + 1;
     }
+#endif
+    for (; p < end - 1; ++p)
+        if (bytes[p] == kMarker && bytes[p + 1] == second) return p + 1;
     return end;
 }
 

@@ -111,6 +111,11 @@ std::u16string EncodeBase64U16(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
+void EncodeBase64U16(std::span<const std::uint8_t> bytes, std::u16string& text) {
+    text.resize(Base64Length(bytes.size()));
+    EncodeInto(bytes, text.data());
+}
+
 std::optional<std::vector<std::uint8_t>> DecodeBase64(std::u16string_view text) { return DecodeFrom(text); }
 std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text) { return DecodeFrom(text); }
 

@@ -16,6 +16,8 @@ inline constexpr std::size_t Base64Length(std::size_t bytes) { return (bytes + 2
 
 std::string EncodeBase64(std::span<const std::uint8_t> bytes);
 std::u16string EncodeBase64U16(std::span<const std::uint8_t> bytes);
+// Into `text`, replacing its contents; its storage is reused when large enough.
+void EncodeBase64U16(std::span<const std::uint8_t> bytes, std::u16string& text);
 
 // Strict: rejects characters outside the alphabet, a bad length and misplaced padding.
 std::optional<std::vector<std::uint8_t>> DecodeBase64(std::u16string_view text);

@@ -84,18 +84,19 @@ public:
     TransferStream(const TransferStream&) = delete;
     TransferStream& operator=(const TransferStream&) = delete;
 
-    // Small reads are served from a read-ahead block, so they cost no lock.
+    // Reads are served from the body's pieces as they arrived, so small reads cost no lock.
     std::size_t Read(std::span<std::uint8_t> buffer, std::stop_token token) override {
         if (token.stop_requested()) throw OperationCanceledError();
         if (buffer.empty()) return 0;
-        if (pos_ == ahead_.size()) {
-            ahead_.resize(kReadAhead);
+        while (pos_ == ahead_.size()) {
             bool resume = false;
-            const std::size_t n = transfer_->Read(ahead_, std::move(token), resume);
+            const bool more = transfer_->NextChunk(ahead_, token, resume);
             if (resume) ResumeTransfer(transfer_);
-            ahead_.resize(n);
             pos_ = 0;
-            if (n == 0) return 0;
+            if (!more) {
+                ahead_.clear();
+                return 0;
+            }
         }
         const std::size_t n = std::min(buffer.size(), ahead_.size() - pos_);
         std::memcpy(buffer.data(), ahead_.data() + pos_, n);
@@ -104,7 +105,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kReadAhead = 64 * 1024;
     const std::shared_ptr<Transfer> transfer_;
     std::vector<std::uint8_t> ahead_;
     std::size_t pos_ = 0;

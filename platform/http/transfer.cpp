@@ -248,38 +248,28 @@ std::vector<std::uint8_t> Transfer::WaitBody() {
     return std::move(body_);
 }
 
-std::size_t Transfer::TakeLocked(std::span<std::uint8_t> out, bool& resume) {
-    if (unread_ == 0) {
+bool Transfer::TakeLocked(std::vector<std::uint8_t>& chunk, bool& resume) {
+    if (chunks_.empty()) {
         if (failure_) ThrowFailure();
-        return 0;  // done: the end of the body
+        return false;  // done: the end of the body
     }
-    std::size_t n = 0;
-    while (n < out.size() && !chunks_.empty()) {
-        std::vector<std::uint8_t>& front = chunks_.front();
-        const std::size_t take = std::min(out.size() - n, front.size() - frontPos_);
-        std::memcpy(out.data() + n, front.data() + frontPos_, take);
-        n += take;
-        frontPos_ += take;
-        if (frontPos_ == front.size()) {
-            if (spare_.size() < kSpareChunks) spare_.push_back(std::move(front));
-            chunks_.pop_front();
-            frontPos_ = 0;
-        }
-    }
-    unread_ -= n;
+    if (chunk.capacity() > 0 && spare_.size() < kSpareChunks) spare_.push_back(std::move(chunk));
+    chunk = std::move(chunks_.front());
+    chunks_.pop_front();
+    unread_ -= chunk.size();
     if (paused_ && unread_ <= kStreamBuffer / 2) {
         paused_ = false;
         resume = true;
     }
-    return n;
+    return true;
 }
 
-std::size_t Transfer::Read(std::span<std::uint8_t> out, std::stop_token token, bool& resume) {
+bool Transfer::NextChunk(std::vector<std::uint8_t>& chunk, std::stop_token token, bool& resume) {
     resume = false;
     if (token.stop_requested()) throw OperationCanceledError();
     {
         const std::lock_guard lock(mutex_);
-        if (unread_ > 0 || done_) return TakeLocked(out, resume);
+        if (!chunks_.empty() || done_) return TakeLocked(chunk, resume);
         arrived_.store(false, std::memory_order_relaxed);
     }
     // The next chunk is usually microseconds away: a short spin saves the sleep and wake-up.
@@ -288,7 +278,7 @@ std::size_t Transfer::Read(std::span<std::uint8_t> out, std::stop_token token, b
         std::this_thread::yield();
     {
         const std::lock_guard lock(mutex_);
-        if (unread_ > 0 || done_) return TakeLocked(out, resume);
+        if (!chunks_.empty() || done_) return TakeLocked(chunk, resume);
     }
     const BlockingScope blocking;
     // Wakes the wait at once; destroyed after the lock below, it waits for a callback
@@ -299,10 +289,10 @@ std::size_t Transfer::Read(std::span<std::uint8_t> out, std::stop_token token, b
     });
     std::unique_lock lock(mutex_);
     readerWaiting_ = true;
-    changed_.wait(lock, [&] { return unread_ > 0 || done_ || token.stop_requested(); });
+    changed_.wait(lock, [&] { return !chunks_.empty() || done_ || token.stop_requested(); });
     readerWaiting_ = false;
     if (token.stop_requested()) throw OperationCanceledError();
-    return TakeLocked(out, resume);
+    return TakeLocked(chunk, resume);
 }
 
 }  // namespace zentro::platform::http

@@ -55,8 +55,9 @@ public:
     // Consumer side; every wait counts as blocking for the pool.
     ResponseHead WaitHead();               // the final head, or throws
     std::vector<std::uint8_t> WaitBody();  // the whole body once done, or throws
-    // Returns 0 at the end of the body; `resume` is set when the engine must unpause it.
-    std::size_t Read(std::span<std::uint8_t> out, std::stop_token token, bool& resume);
+    // Moves the oldest unread piece of the body into `chunk`, whose old storage is reused;
+    // false at the end of the body. `resume` is set when the engine must unpause it.
+    bool NextChunk(std::vector<std::uint8_t>& chunk, std::stop_token token, bool& resume);
 
 private:
     struct Block {
@@ -70,7 +71,7 @@ private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     void TakeHeader(std::string_view line);
     std::size_t TakeBody(std::span<const std::uint8_t> bytes);
-    std::size_t TakeLocked(std::span<std::uint8_t> out, bool& resume);
+    bool TakeLocked(std::vector<std::uint8_t>& chunk, bool& resume);
     void EndBlock();
     void MakeFinal();  // with the lock held
     bool Interim(const Block& block);
@@ -98,7 +99,6 @@ private:
     std::vector<std::uint8_t> body_;                // when read whole
     std::deque<std::vector<std::uint8_t>> chunks_;  // streamed, unread
     std::vector<std::vector<std::uint8_t>> spare_;
-    std::size_t frontPos_ = 0;
     std::size_t unread_ = 0;
     bool readerWaiting_ = false;
     std::atomic<bool> arrived_{false};  // a chunk came since the reader found none

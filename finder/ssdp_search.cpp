@@ -41,7 +41,7 @@ struct SsdpSearchState : std::enable_shared_from_this<SsdpSearchState> {
 
     void OnSsdpSendCompleted() { socket->ReceiveFromAsync(receiveOperation); }
 
-    void OnReceiveCompleted(const SocketAsyncOperation& operation) {
+    void ReceiveHandler(const SocketAsyncOperation& operation) {
         // A failed receive leaves no datagram in the buffer: reading it again would only
         // report the previous one once more.
         if (operation.Error()) {
@@ -90,7 +90,7 @@ void ZTFinder::SendSsdpSearch() {
     state->receiveOperation->SetRemoteEndPoint(local);
     try {
         state->receiveOperation->AttachCompleted(
-            [state](SocketAsyncOperation& operation) { state->OnReceiveCompleted(operation); });
+            [state](SocketAsyncOperation& operation) { state->ReceiveHandler(operation); });
         send->AttachCompleted([state](SocketAsyncOperation&) { state->OnSsdpSendCompleted(); });
         state->socket->SendToAsync(send);
     } catch (...) {

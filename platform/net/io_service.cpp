@@ -2,7 +2,6 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/ip/address_v4.hpp>
-#include <stdexcept>
 #include <thread>
 
 namespace zentro::platform {
@@ -10,15 +9,6 @@ namespace zentro::platform {
 namespace {
 constexpr int kIoThreads = 2;
 }
-
-IPAddress IPAddress::Parse(std::string_view text) {
-    asio::error_code error;
-    const auto parsed = asio::ip::make_address_v4(std::string(text), error);
-    if (error) throw std::invalid_argument("not an IPv4 address: " + std::string(text));
-    return IPAddress{parsed.to_bytes()};
-}
-
-std::string IPAddress::ToString() const { return asio::ip::address_v4(bytes).to_string(); }
 
 namespace net {
 

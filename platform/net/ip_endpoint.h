@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace zentro::platform {
@@ -14,7 +13,6 @@ struct IPAddress {
     static IPAddress Any() { return {}; }
     // Dotted-decimal IPv4 text; throws std::invalid_argument otherwise.
     static IPAddress Parse(std::string_view text);
-    std::string ToString() const;
     bool operator==(const IPAddress&) const = default;
 };
 

@@ -43,6 +43,28 @@ TEST_F(Discovery, SecondStartWithoutStopLogsTheBindFailureAndTheFirstListenerSer
     EXPECT_NO_THROW(Socket{kReplyPort});
 }
 
+TEST_F(Discovery, FailingFoundCallbackEndsThatReportAloneAndTheListenerGoesOn) {
+    StartFakes({});
+    const auto failing = MakeTextPairDelegate<NativeZentroFinder::FoundZTCallback>(
+        [this](const std::u16string& name, const std::u16string& address) {
+            Record({"foundF", name, address});
+            if (name == u"Bad ") throw std::runtime_error("host failure");
+        });
+    const auto second = Found("2");
+    Start(failing.get());
+    ASSERT_TRUE(broadcast->WaitForReceived(1));
+    Start(second.get());  // its own listener fails to bind; the list has two entries now
+    ASSERT_TRUE(WaitForEvents("log", 1));
+
+    broadcast->SendToFirstSender("VexNODE: Bad 127.0.0.1 ");
+    ASSERT_TRUE(WaitForEvents("foundF", 1));
+    broadcast->SendToFirstSender("VexNODE: Good 127.0.0.1 ");
+    ASSERT_TRUE(WaitForEvents("found2", 1));
+    EXPECT_EQ(EventsOf("foundF"),
+              (std::vector<Event>{{"foundF", u"Bad ", u"127.0.0.1"}, {"foundF", u"Good ", u"127.0.0.1"}}));
+    EXPECT_EQ(EventsOf("found2"), (std::vector<Event>{{"found2", u"Good ", u"127.0.0.1"}}));
+}
+
 TEST_F(Discovery, SsdpSocketThatCannotBeBoundLogsOneLineAndSendsNoProbe) {
     StartFakes({});
     platform::ForceUdpBindFailureForTesting(true);

@@ -121,7 +121,16 @@ std::size_t MemoryInputStream::Read(std::span<std::uint8_t> buffer, std::stop_to
 }
 
 HttpResponseMessage::HttpResponseMessage(HttpResponseMessage&&) noexcept = default;
-HttpResponseMessage& HttpResponseMessage::operator=(HttpResponseMessage&&) noexcept = default;
+HttpResponseMessage& HttpResponseMessage::operator=(HttpResponseMessage&& other) noexcept {
+    if (this == &other) return *this;
+    if (transfer_) AbortTransfer(std::move(transfer_));
+    status_ = other.status_;
+    reason_ = std::move(other.reason_);
+    contentType_ = std::move(other.contentType_);
+    content_ = std::move(other.content_);
+    transfer_ = std::move(other.transfer_);
+    return *this;
+}
 
 HttpResponseMessage::~HttpResponseMessage() {
     if (transfer_) AbortTransfer(std::move(transfer_));

@@ -30,11 +30,12 @@ bool VideoProxy::Cancelled() const {
 void VideoProxy::ProbeAndRun() {
     std::optional<std::string> contentType;
     try {
+        // Only the content type is wanted: the response and its connection go at the block's end.
         const auto response = GetResponseAsync(platform::http::HttpCompletionOption::ResponseHeadersRead);
         if (response.ContentType()) contentType = response.ContentType()->ToString();
     } catch (...) {
         return;  // already logged
-    }            // the probe's response, and its connection, go here
+    }
     if (!contentType) return;
     const auto source = cancellationSource.Load();
     const std::stop_token token = source ? source->get_token() : std::stop_token{};

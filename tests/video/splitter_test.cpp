@@ -14,18 +14,18 @@ using zentro::video::MJPEGDecoder;
 using Bytes = std::vector<std::uint8_t>;
 
 // "FF D8 'ab' 00": hex pairs, and quoted text as its bytes.
-Bytes B(std::string_view spec) {
+Bytes B(std::string_view text) {
     Bytes out;
-    for (std::size_t i = 0; i < spec.size();) {
-        if (spec[i] == ' ') {
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == ' ') {
             ++i;
-        } else if (spec[i] == '\'') {
-            const std::size_t end = spec.find('\'', i + 1);
-            out.insert(out.end(), spec.begin() + static_cast<long>(i) + 1,
-                       spec.begin() + static_cast<long>(end));
+        } else if (text[i] == '\'') {
+            const std::size_t end = text.find('\'', i + 1);
+            out.insert(out.end(), text.begin() + static_cast<long>(i) + 1,
+                       text.begin() + static_cast<long>(end));
             i = end + 1;
         } else {
-            out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(spec.substr(i, 2)), nullptr, 16)));
+            out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
             i += 2;
         }
     }

@@ -25,16 +25,23 @@ std::int32_t FindPair(const std::uint8_t* bytes, std::int32_t from, std::int32_t
     if (before == kMarker && bytes[from] == second) return from;
     std::int32_t p = from;  // pairs start at p or later
 #if defined(__SSE2__)
-    // Sixteen pair positions per step: bytes[i] == FF and bytes[i + 1] == second.
+    // Pair positions sixteen at a time: bytes[i] == FF and bytes[i + 1] == second. Pairs are
+    // rare inside a picture, so four groups are tested together first.
     const __m128i marker = _mm_set1_epi8(static_cast<char>(kMarker));
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(second));
-    for (; p + 17 <= end; p += 16) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p + 1));
-        const int hits =
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, marker), _mm_cmpeq_epi8(next, wanted)));
-        if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits)) + 1;
+    const auto hits = [&](std::int32_t at) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
+        return _mm_and_si128(_mm_cmpeq_epi8(first, marker), _mm_cmpeq_epi8(next, wanted));
+    };
+    for (; p + 65 <= end; p += 64) {
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(hits(p), hits(p + 16)), _mm_or_si128(hits(p + 32), hits(p + 48)));
+        if (_mm_movemask_epi8(any)) break;
     }
+    for (; p + 17 <= end; p += 16)
+        if (const int mask = _mm_movemask_epi8(hits(p)))
+            return p + __builtin_ctz(static_cast<unsigned>(mask)) + 1;
 #endif
     for (; p < end - 1; ++p)
         if (bytes[p] == kMarker && bytes[p + 1] == second) return p + 1;

@@ -14,7 +14,7 @@ namespace {
 
 // Unread streamed bytes beyond this pause the transfer until the reader catches up.
 constexpr std::size_t kStreamBuffer = 1 << 20;
-constexpr long kReceiveBuffer = 256 * 1024;
+constexpr long kReceiveBuffer = 1024 * 1024;
 constexpr long kMaxRedirects = 10;
 constexpr std::size_t kSpareChunks = 8;  // receive buffers kept for reuse
 constexpr auto kSpin = std::chrono::microseconds(50);

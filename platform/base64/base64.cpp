@@ -2,6 +2,11 @@
 
 #include <array>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace zentro::platform {
 
@@ -22,11 +27,59 @@ struct PairTable {
 template <class Char>
 constexpr PairTable<Char> kPairs{};
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZENTRO_BASE64_AVX2 1
+// 24 bytes to 32 characters per step (the shuffle and multiply scheme of Muła and Lemire),
+// widened to UTF-16. Returns the bytes done; it reads 32 bytes for every 24 it encodes.
+__attribute__((target("avx2"))) std::size_t EncodeAvx2(const std::uint8_t* in, std::size_t size,
+                                                       char16_t* out) {
+    std::size_t done = 0;
+    const __m256i order = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    const __m256i spread = _mm256_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1, 14, 15, 13, 14,
+                                           11, 12, 10, 11, 8, 9, 7, 8, 5, 6, 4, 5);
+    const __m256i shift = _mm256_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0, 65,
+                                           71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+    for (; done + 32 <= size; done += 24, out += 32) {
+        // Low lane: bytes 0..11 at offset 4; high lane: bytes 12..23 at offset 0.
+        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done));
+        const __m256i bytes = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(raw, order), spread);
+        const __m256i high = _mm256_mulhi_epu16(_mm256_and_si256(bytes, _mm256_set1_epi32(0x0fc0fc00)),
+                                                _mm256_set1_epi32(0x04000040));
+        const __m256i low = _mm256_mullo_epi16(_mm256_and_si256(bytes, _mm256_set1_epi32(0x003f03f0)),
+                                               _mm256_set1_epi32(0x01000010));
+        const __m256i values = _mm256_or_si256(high, low);  // one 6-bit value per byte
+        __m256i index = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+        index = _mm256_sub_epi8(index, _mm256_cmpgt_epi8(values, _mm256_set1_epi8(25)));
+        const __m256i text = _mm256_add_epi8(values, _mm256_shuffle_epi8(shift, index));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(text)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(text, 1)));
+    }
+    return done;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 template <class Char>
 void EncodeInto(std::span<const std::uint8_t> in, Char* out) {
     const auto& pairs = kPairs<Char>.pairs;
     const std::uint8_t* p = in.data();
     std::size_t left = in.size();
+#if defined(ZENTRO_BASE64_AVX2)
+    if constexpr (std::is_same_v<Char, char16_t>) {
+        if (HasAvx2() && left >= 32) {
+            const std::size_t done = EncodeAvx2(p, left, out);
+            p += done;
+            left -= done;
+            out += done / 3 * 4;
+        }
+    }
+#endif
     // Six bytes, two groups of three, per step.
     while (left >= 6) {
         const std::uint32_t a = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];

@@ -32,10 +32,13 @@ TEST(Base64, EncodesTheStandardVectors) {
 
 TEST(Base64, RoundTripsEveryLengthAndRejectsMalformedText) {
     std::mt19937 random(7);
-    for (std::size_t n = 0; n < 200; ++n) {
+    for (std::size_t n = 0; n < 600; n += n < 100 ? 1 : 7) {
         std::vector<std::uint8_t> bytes(n);
         for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-        EXPECT_EQ(DecodeBase64(EncodeBase64U16(bytes)), bytes);
+        const std::u16string wide = EncodeBase64U16(bytes);
+        const std::string narrow = EncodeBase64(bytes);  // another code path for the same text
+        EXPECT_EQ(wide, std::u16string(narrow.begin(), narrow.end())) << n;
+        EXPECT_EQ(DecodeBase64(wide), bytes) << n;
     }
     for (const char* bad : {"Zg=", "Zg===", "Z===", "Zm9v!A==", "Zh==", "Zm9=Yg=="})
         EXPECT_FALSE(DecodeBase64(std::string_view(bad))) << bad;

@@ -71,6 +71,16 @@ icu::number::LocalizedNumberFormatter StyleFormatter(icu::NumberFormat* made, UE
     return *formatter;
 }
 
+// ICU compiles a number formatter on one of its first uses, guarded by atomics of its own
+// that the thread sanitizer cannot see; using each formatter here, before the culture is
+// shared, settles that once in one thread.
+void Settle(const icu::number::LocalizedNumberFormatter& formatter) {
+    for (int use = 0; use < 4; ++use) {
+        UErrorCode status = U_ZERO_ERROR;
+        formatter.formatDouble(1, status);
+    }
+}
+
 void ReadNumberData(Culture::Impl& c) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::DecimalFormatSymbols symbols(c.locale, status);
@@ -111,6 +121,7 @@ void ReadNumberData(Culture::Impl& c) {
     // Percent codes count the other way round: 0 "n %", 1 "n%", 2 "%n", 3 "% n".
     static constexpr int kPercentCode[] = {2, 1, 3, 0};
     n.percentPositivePattern = kPercentCode[SymbolPlacement(c.percent, n)];
+    for (const auto* formatter : {&c.fixed, &c.percent, &c.currency}) Settle(*formatter);
 }
 
 std::u16string Pattern(icu::DateFormat* made) {

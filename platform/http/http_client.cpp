@@ -8,39 +8,11 @@
 #include "platform/http/http_errors.h"
 #include "platform/http/transfer.h"
 #include "platform/http/transfer_engine.h"
+#include "platform/text/encoding.h"
 
 namespace zentro::platform::http {
 
 namespace {
-
-std::string ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 struct UrlCleanup {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
@@ -55,7 +27,7 @@ std::string CheckUrl(std::u16string_view url) {
     if (url.empty()) throw HttpRequestError("The URL is empty.");
     const std::unique_ptr<CURLU, UrlCleanup> parsed(curl_url());
     if (!parsed) throw std::bad_alloc();
-    if (curl_url_set(parsed.get(), CURLUPART_URL, ToUtf8(url).c_str(), 0) != CURLUE_OK)
+    if (curl_url_set(parsed.get(), CURLUPART_URL, EncodeUtf8(url).c_str(), 0) != CURLUE_OK)
         throw HttpRequestError("The URL is not a valid absolute URL.");
     char* scheme = nullptr;
     if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
@@ -156,7 +128,7 @@ HttpResponseMessage HttpClient::Get(std::u16string_view url, HttpCompletionOptio
     request.url = CheckUrl(url);
     for (const auto& [name, value] : defaultHeaders_) request.headers.push_back(name + ": " + value);
     if (const auto& c = handler_.ServerCredentials())
-        request.credentials.emplace(ToUtf8(c->user), ToUtf8(c->password));
+        request.credentials.emplace(EncodeUtf8(c->user), EncodeUtf8(c->password));
     request.readWholeBody = completion == HttpCompletionOption::ResponseContentRead;
     request.timeout = timeout_;
     request.maxBodySize = kMaxResponseContentBufferSize;

@@ -10,47 +10,17 @@
 
 namespace zentro::testing {
 
-template <class D, class F>
-class TextDelegate final : public runtime::Object<D> {
+inline std::u16string FromAbi(HSTRING s) { return runtime::ToU16(s); }
+inline bool FromAbi(bool b) { return b; }
+
+// Invoke(Args...) calls f with each argument converted (HSTRING to std::u16string).
+template <class D, class F, class... Args>
+class LambdaDelegate final : public runtime::Object<D> {
 public:
-    explicit TextDelegate(F f) : f_(std::move(f)) {}
-    HRESULT Invoke(HSTRING text) override {
+    explicit LambdaDelegate(F f) : f_(std::move(f)) {}
+    HRESULT Invoke(Args... args) override {
         try {
-            f_(runtime::ToU16(text));
-            return S_OK;
-        } catch (...) {
-            return E_FAIL;
-        }
-    }
-
-private:
-    F f_;
-};
-
-template <class D, class F>
-class TextPairDelegate final : public runtime::Object<D> {
-public:
-    explicit TextPairDelegate(F f) : f_(std::move(f)) {}
-    HRESULT Invoke(HSTRING a, HSTRING b) override {
-        try {
-            f_(runtime::ToU16(a), runtime::ToU16(b));
-            return S_OK;
-        } catch (...) {
-            return E_FAIL;
-        }
-    }
-
-private:
-    F f_;
-};
-
-template <class D, class F>
-class FlagDelegate final : public runtime::Object<D> {
-public:
-    explicit FlagDelegate(F f) : f_(std::move(f)) {}
-    HRESULT Invoke(bool flag) override {
-        try {
-            f_(flag);
+            f_(FromAbi(args)...);
             return S_OK;
         } catch (...) {
             return E_FAIL;
@@ -64,17 +34,17 @@ private:
 // f(std::u16string)
 template <class D, class F>
 runtime::ComPtr<D> MakeTextDelegate(F f) {
-    return runtime::ComPtr<D>::Attach(new TextDelegate<D, F>(std::move(f)));
+    return runtime::ComPtr<D>::Attach(new LambdaDelegate<D, F, HSTRING>(std::move(f)));
 }
 // f(std::u16string, std::u16string)
 template <class D, class F>
 runtime::ComPtr<D> MakeTextPairDelegate(F f) {
-    return runtime::ComPtr<D>::Attach(new TextPairDelegate<D, F>(std::move(f)));
+    return runtime::ComPtr<D>::Attach(new LambdaDelegate<D, F, HSTRING, HSTRING>(std::move(f)));
 }
 // f(bool)
 template <class D, class F>
 runtime::ComPtr<D> MakeFlagDelegate(F f) {
-    return runtime::ComPtr<D>::Attach(new FlagDelegate<D, F>(std::move(f)));
+    return runtime::ComPtr<D>::Attach(new LambdaDelegate<D, F, bool>(std::move(f)));
 }
 
 // Activates `className` through the library's entry and asks for interface I.

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <net/if.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,21 +17,11 @@
 #include "platform/net/udp_socket.h"
 #include "tests/finder/fakes/fake_controllers.h"
 #include "tests/support/delegates.h"
+#include "tests/support/netns.h"
 #include "tests/support/ui_thread.h"
 #include "zentro/abi.h"
 
 namespace zentro::testing {
-
-inline bool OnlyLoopbackHere() {
-    struct if_nameindex* const names = if_nameindex();
-    if (!names) return false;
-    int count = 0;
-    bool loopbackOnly = true;
-    for (const struct if_nameindex* n = names; n->if_index != 0; ++n, ++count)
-        loopbackOnly = loopbackOnly && std::string(n->if_name) == "lo";
-    if_freenameindex(names);
-    return loopbackOnly && count == 1;
-}
 
 // Polls a condition that no event announces, such as a socket having been closed.
 inline bool WaitUntil(const std::function<bool()>& condition) {

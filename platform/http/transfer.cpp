@@ -156,6 +156,7 @@ bool Transfer::Interim(const Block& block) {
 }
 
 void Transfer::EndBlock() {
+    block_.ended = true;
     if (!Interim(block_)) MakeFinal();
 }
 
@@ -210,10 +211,12 @@ void Transfer::Finish(CURLcode result) {
     if (result != CURLE_OK) {
         if (!failure_) failure_ = errorBuffer_[0] ? std::string(errorBuffer_) : curl_easy_strerror(result);
     } else if (!head_) {
-        if (block_.status != 0)
+        // curl ends a response cut inside its head as a success.
+        if (block_.ended)
             MakeFinal();
         else
-            failure_ = "The server sent no response.";
+            failure_ = block_.status != 0 ? "The connection closed before the response headers ended."
+                                          : "The server sent no response.";
     }
     changed_.notify_all();
 }

@@ -66,6 +66,7 @@ private:
         std::optional<std::string> contentType;
         bool location = false;
         bool challenge = false;
+        bool ended = false;  // its blank line arrived
     };
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);

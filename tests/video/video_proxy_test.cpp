@@ -2,107 +2,34 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <string>
 #include <thread>
 
 #include "platform/base64/base64.h"
-#include "runtime/classes.h"
-#include "runtime/hstring.h"
-#include "tests/video/host_recorder.h"
-#include "tests/video/scripted_server.h"
+#include "tests/video/proxy_fixture.h"
 #include "video/mjpeg_decoder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using NativeVideoProxy::IVideoProxyClass;
-using zentro::runtime::ComPtr;
-using zentro::runtime::HString;
 using zentro::testing::Connection;
+using zentro::testing::Gate;
 using zentro::testing::Head;
 using zentro::testing::HostRecorder;
+using zentro::testing::Jpeg;
+using zentro::testing::kDeadline;
+using zentro::testing::kMjpegHead;
+using zentro::testing::kQuiet;
+using zentro::testing::Part;
 using zentro::testing::RecordedRequest;
 using zentro::testing::Response;
 using zentro::testing::ScriptedServer;
-
-// How long "nothing more happens" is watched for.
-constexpr auto kQuiet = 300ms;
-constexpr auto kDeadline = 30s;
-
-std::string Jpeg(char fill, std::size_t size) {
-    std::string j = "\xFF\xD8";
-    j.append(size - 4, fill);
-    return j + "\xFF\xD9";
-}
-
-std::string Part(const std::string& jpeg) {
-    return "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg.size()) +
-           "\r\n\r\n" + jpeg + "\r\n";
-}
+using zentro::testing::VideoProxyTest;
 
 std::string Basic(std::string_view credentials) {
     return "Basic " + zentro::platform::EncodeBase64(
                           {reinterpret_cast<const std::uint8_t*>(credentials.data()), credentials.size()});
 }
-
-const std::string kMjpegHead = Head(200, "OK", {"Content-Type: multipart/x-mixed-replace;boundary=frame"});
-
-// A one-shot gate a server script can wait at.
-class Gate {
-public:
-    void Open() { promise_.set_value(); }
-    bool Pass() const { return opened_.wait_for(kDeadline) == std::future_status::ready; }
-
-private:
-    std::promise<void> promise_;
-    std::shared_future<void> opened_ = promise_.get_future().share();
-};
-
-class VideoProxyTest : public ::testing::Test {
-protected:
-    ~VideoProxyTest() override {
-        for (const auto& p : proxies_) ui.Call([&] { p->StopStream(); });
-    }
-
-    ComPtr<IVideoProxyClass> NewProxy() {
-        auto p = zentro::testing::Activate<IVideoProxyClass>(zentro::runtime::kVideoClassName);
-        EXPECT_TRUE(p);
-        proxies_.push_back(p);
-        return p;
-    }
-    void Start(const ComPtr<IVideoProxyClass>& p, const std::u16string& url, std::u16string_view user = u"",
-               std::u16string_view password = u"", ComPtr<NativeVideoProxy::ImageCallback> callback = {}) {
-        if (!callback) callback = host->ImageDelegate();
-        ui.Call([&] {
-            const HString u(url), n(user), w(password);
-            EXPECT_EQ(p->StartStream(u.get(), n.get(), w.get(), false, callback.get()), S_OK);
-        });
-    }
-    void Stop(const ComPtr<IVideoProxyClass>& p) {
-        ui.Call([&] { EXPECT_EQ(p->StopStream(), S_OK); });
-    }
-    void SetLog(const ComPtr<IVideoProxyClass>& p, const std::shared_ptr<HostRecorder>& to) {
-        const auto delegate = to->LogDelegate();
-        ui.Call([&] { EXPECT_EQ(p->SetLogCallback(delegate.get()), S_OK); });
-    }
-    void Log(const ComPtr<IVideoProxyClass>& p, std::u16string_view message) {
-        ui.Call([&] {
-            const HString m(message);
-            EXPECT_EQ(p->Log(m.get()), S_OK);
-        });
-    }
-    // Logs a marker line and waits for it: lines logged before the marker have had their chance.
-    void Settle(const ComPtr<IVideoProxyClass>& p, const std::shared_ptr<HostRecorder>& logs = {}) {
-        Log(p, u"marker");
-        ASSERT_TRUE((logs ? logs : host)->WaitForLine(u"VideoProxy: marker"));
-        std::this_thread::sleep_for(kQuiet);
-    }
-
-    std::shared_ptr<HostRecorder> host = HostRecorder::Create();
-    zentro::testing::UiThread ui;
-    std::vector<ComPtr<IVideoProxyClass>> proxies_;
-};
 
 struct ModeCase {
     const char* contentType;

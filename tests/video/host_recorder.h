@@ -2,6 +2,7 @@
 // Held by shared_ptr so late deliveries after a test are harmless.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -61,6 +62,15 @@ public:
             for (const auto& l : lines_)
                 if (l == line) return true;
             return false;
+        });
+    }
+    bool WaitForLinesStartingWith(std::u16string_view prefix, std::size_t n,
+                                  std::chrono::seconds deadline = std::chrono::seconds(30)) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, deadline, [&] {
+            return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const auto& l) {
+                       return l.starts_with(prefix);
+                   })) >= n;
         });
     }
     std::vector<std::string> Pictures() {

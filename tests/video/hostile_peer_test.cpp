@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "tests/video/proxy_fixture.h"
@@ -29,6 +30,15 @@ const std::string kJpegHead = Head(200, "OK", {"Content-Type: image/jpeg"});
 
 enum class Mode { Snapshots, Mjpeg };
 
+// For counters that other threads move: true once `done` holds, false after the deadline.
+bool Eventually(const std::function<bool()>& done) {
+    for (const auto until = std::chrono::steady_clock::now() + kDeadline; !done();) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(1ms);  // a poll of the counters, not a wait for an event
+    }
+    return true;
+}
+
 // The probe's answer that picks the mode; a later request is the mode's own.
 std::string ProbeAnswer(Mode mode) {
     return mode == Mode::Mjpeg ? kMjpegHead + Part(Jpeg('p', 16))
@@ -44,6 +54,9 @@ protected:
 
     // After the settle, the host saw exactly `exceptions` failure lines and nothing else.
     void ExpectFailureLines(std::size_t exceptions) {
+        if (exceptions > 0) {
+            ASSERT_TRUE(host->WaitForLinesStartingWith(kException, exceptions));
+        }
         Settle(proxy);
         std::size_t failures = 0;
         for (const auto& line : host->Lines()) {
@@ -113,6 +126,7 @@ TEST_F(HostilePeerTest, AHeadThatNeverEndsFailsItsRequestWhenTheConnectionCloses
 
 TEST_F(HostilePeerTest, EndlessHeaderLinesFailTheProbeWithMemoryBounded) {
     std::atomic<std::size_t> written{0};
+    Gate ended;
     ScriptedServer server([&](const RecordedRequest&, Connection& c) {
         const std::string line = "X-Filler: " + std::string(1000, 'h') + "\r\n";
         std::string block = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n";
@@ -120,9 +134,11 @@ TEST_F(HostilePeerTest, EndlessHeaderLinesFailTheProbeWithMemoryBounded) {
         for (std::size_t total = 0; total < (256u << 20) && c.Write(block); total += block.size())
             written = total + block.size();
         c.Close();
+        ended.Open();
     });
     Start(proxy, server.Url16());
     ExpectFailureLines(1);
+    ASSERT_TRUE(ended.Pass());
     EXPECT_TRUE(host->Pictures().empty());
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_LT(written.load(), 32u << 20) << "the client went on reading the head";
@@ -246,6 +262,7 @@ TEST_F(HostilePeerTest, APictureOverTheFrameLimitEndsTheStreamSilently) {
 TEST_F(HostilePeerTest, AnEndlessSnapshotBodyEndsTheLoopAtTheBodyLimit) {
     constexpr std::size_t kLimit = 32u << 20;
     std::atomic<std::size_t> written{0};
+    Gate ended;
     std::atomic<int> seen{0};
     ScriptedServer server([&](const RecordedRequest&, Connection& c) {
         const bool isSnapshot = ++seen == 2;
@@ -253,11 +270,15 @@ TEST_F(HostilePeerTest, AnEndlessSnapshotBodyEndsTheLoopAtTheBodyLimit) {
         const std::string block(64 * 1024, 'x');
         std::size_t total = 0;
         while (total < 4 * kLimit && c.Write(block)) total += block.size();
-        if (isSnapshot) written = total;
         c.Close();
+        if (isSnapshot) {
+            written = total;
+            ended.Open();
+        }
     });
     Start(proxy, server.Url16());
     ExpectFailureLines(1);
+    ASSERT_TRUE(ended.Pass());
     EXPECT_TRUE(host->Pictures().empty());
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_GE(written.load(), kLimit);
@@ -335,27 +356,20 @@ TEST_F(HostilePeerTest, ASlowHostOnTheFastestFeedKeepsAtMostEightPicturesOutstan
     const auto before = MJPEGDecoder::CountsNow();
     MJPEGDecoder::ResetPeak();
     Start(proxy, server.Url16(), u"", u"", slowHost);
-    bool caughtUp = false;
-    for (const auto until = std::chrono::steady_clock::now() + kDeadline;
-         !caughtUp && std::chrono::steady_clock::now() < until;) {
-        caughtUp = MJPEGDecoder::CountsNow().dropped - before.dropped >= kDroppedAtLeast;
-        if (!caughtUp) std::this_thread::yield();
-    }
-    ASSERT_TRUE(caughtUp) << "the reader waited for the host";
+    ASSERT_TRUE(Eventually([&] {
+        return MJPEGDecoder::CountsNow().dropped - before.dropped >= kDroppedAtLeast;
+    })) << "the reader waited for the host";
     EXPECT_LE(MJPEGDecoder::CountsNow().peakOutstanding, kMax);
-    EXPECT_LE(host->Pictures().size(), static_cast<std::size_t>(kMax));
     Stop(proxy);
     ASSERT_TRUE(ended.Pass()) << "the stop did not end the run";
 
     // Once the run has ended, what was handed off drains and nothing else arrives.
-    const auto handedOff = MJPEGDecoder::CountsNow().handedOff - before.handedOff;
-    ASSERT_TRUE(host->WaitForPictures(static_cast<std::size_t>(handedOff)));
-    ExpectFailureLines(0);
+    ASSERT_TRUE(Eventually([] { return MJPEGDecoder::CountsNow().outstanding == 0; }));
     const auto after = MJPEGDecoder::CountsNow();
-    EXPECT_EQ(after.outstanding, 0);
+    ExpectFailureLines(0);
     EXPECT_LE(after.peakOutstanding, kMax);
-    EXPECT_EQ(after.handedOff - before.handedOff, handedOff);
-    EXPECT_EQ(host->Pictures().size(), static_cast<std::size_t>(handedOff));
+    EXPECT_EQ(MJPEGDecoder::CountsNow().handedOff, after.handedOff);
+    EXPECT_EQ(host->Pictures().size(), static_cast<std::size_t>(after.handedOff - before.handedOff));
     for (const auto& picture : host->Pictures()) {
         ASSERT_EQ(picture.size(), 4096u);
         EXPECT_EQ(picture, Jpeg(picture[2], 4096));

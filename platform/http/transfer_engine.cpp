@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/http/http_errors.h"
 
@@ -14,6 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// Finished transfers leave their connections in curl's cache for reuse; once no transfer
+// has run for this long, the cache is closed, so no idle socket outlives the work.
+constexpr auto kIdleConnectionLife = 10s;
 
 enum class Action { Start, Resume, Abort };
 
@@ -30,10 +35,8 @@ public:
     }
 
     void Post(Action action, std::shared_ptr<Transfer> transfer) {
-        {
-            const std::lock_guard lock(mutex_);
-            commands_.push_back({action, std::move(transfer)});
-        }
+        const std::lock_guard lock(mutex_);  // the engine may be replacing the handle
+        commands_.push_back({action, std::move(transfer)});
         curl_multi_wakeup(multi_);
     }
 
@@ -50,6 +53,7 @@ private:
             curl_multi_perform(multi_, &running);
             Collect();
             ExpireHeads();
+            CloseIdleConnections();
             curl_multi_poll(multi_, nullptr, 0, PollTimeoutMs(), nullptr);
         }
     }
@@ -85,6 +89,8 @@ private:
         if (it == active_.end()) return;
         curl_multi_remove_handle(multi_, easy);
         active_.erase(it);
+        connectionsCached_ = true;  // its connection may stay in the cache
+        lastEnded_ = Clock::now();
     }
 
     void Collect() {
@@ -113,6 +119,21 @@ private:
         }
     }
 
+    // curl closes the connections of its cache only with the handle that holds them.
+    void CloseIdleConnections() {
+        if (!active_.empty() || !connectionsCached_ || Clock::now() - lastEnded_ < kIdleConnectionLife)
+            return;
+        CURLM* const fresh = curl_multi_init();
+        if (!fresh) return;  // kept until the next try
+        CURLM* stale = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            stale = std::exchange(multi_, fresh);
+        }
+        curl_multi_cleanup(stale);
+        connectionsCached_ = false;
+    }
+
     int PollTimeoutMs() const {
         auto wait = Clock::duration(1s);
         const auto now = Clock::now();
@@ -126,6 +147,8 @@ private:
     std::mutex mutex_;
     std::deque<Command> commands_;
     std::map<CURL*, std::shared_ptr<Transfer>> active_;  // engine thread only
+    bool connectionsCached_ = false;                     // engine thread only
+    Clock::time_point lastEnded_;                        // engine thread only
 };
 
 }  // namespace

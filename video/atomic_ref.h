@@ -1,9 +1,11 @@
 // A field that one thread replaces while others read it: one reference, written and read
-// whole. Null until first stored.
+// whole under a short lock. Null until first stored. (libstdc++ 12's atomic shared_ptr
+// unlocks after a load without release ordering, so a load can race the next store.)
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace zentro::video {
@@ -11,22 +13,30 @@ namespace zentro::video {
 template <class T>
 class AtomicRef {
 public:
-    std::shared_ptr<const T> Load() const { return ref_.load(std::memory_order_acquire); }
+    std::shared_ptr<const T> Load() const {
+        const std::lock_guard lock(mutex_);
+        return ref_;
+    }
     T Value() const {
         const auto ref = Load();
         return ref ? *ref : T{};
     }
-    void Store(std::shared_ptr<const T> value) { ref_.store(std::move(value), std::memory_order_release); }
-    // Replaces the value with update(old) until no other writer came between.
+    void Store(std::shared_ptr<const T> value) {
+        const std::lock_guard lock(mutex_);
+        ref_.swap(value);  // the old value is released after the lock
+    }
+    // Replaces the value with update(old), with no other writer between.
     template <class F>
     void Update(F update) {
-        auto old = ref_.load(std::memory_order_acquire);
-        while (!ref_.compare_exchange_weak(old, update(old), std::memory_order_acq_rel)) {
-        }
+        std::shared_ptr<const T> value;
+        const std::lock_guard lock(mutex_);
+        value = update(ref_);
+        ref_.swap(value);
     }
 
 private:
-    std::atomic<std::shared_ptr<const T>> ref_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const T> ref_;
 };
 
 // Appends to a list that readers load whole: a new list replaces the old one.

@@ -1,6 +1,7 @@
 #include "video/mjpeg_decoder.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -147,7 +148,11 @@ void MJPEGDecoder::DecodeAsync(FrameCallback frameCallback, std::u16string url, 
     const std::unique_ptr<platform::http::InputStream> stream = client.GetInputStream(url);
     if (chunkSize < 0 || maxFrameSize < 0) throw std::length_error("negative buffer size");
     std::vector<std::uint8_t> readBuffer(static_cast<std::size_t>(chunkSize));
-    std::vector<std::uint8_t> frameBuffer(static_cast<std::size_t>(maxFrameSize));
+    // Left unfilled: only bytes a picture has written are read, and a stream start need
+    // not touch a whole megabyte of pages.
+    const auto frameStorage =
+        std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(maxFrameSize));
+    const std::span<std::uint8_t> frameBuffer(frameStorage.get(), static_cast<std::size_t>(maxFrameSize));
     std::int32_t frameLength = 0;
     bool inFrame = false;
     std::uint8_t previousByte = 0;

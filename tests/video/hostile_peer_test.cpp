@@ -124,24 +124,40 @@ TEST_F(HostilePeerTest, AHeadThatNeverEndsFailsItsRequestWhenTheConnectionCloses
     ExpectAFreshStartWorks();
 }
 
-TEST_F(HostilePeerTest, EndlessHeaderLinesFailTheProbeWithMemoryBounded) {
-    std::atomic<std::size_t> written{0};
-    Gate ended;
-    ScriptedServer server([&](const RecordedRequest&, Connection& c) {
-        const std::string line = "X-Filler: " + std::string(1000, 'h') + "\r\n";
-        std::string block = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n";
-        while (block.size() < 64 * 1024) block += line;
-        for (std::size_t total = 0; total < (256u << 20) && c.Write(block); total += block.size())
-            written = total + block.size();
-        c.Close();
-        ended.Open();
-    });
-    Start(proxy, server.Url16());
-    ExpectFailureLines(1);
-    ASSERT_TRUE(ended.Pass());
-    EXPECT_TRUE(host->Pictures().empty());
-    EXPECT_EQ(server.Requests().size(), 1u);
-    EXPECT_LT(written.load(), 32u << 20) << "the client went on reading the head";
+TEST_F(HostilePeerTest, AnEndlessHeadFailsTheProbeWithMemoryBounded) {
+    struct Case {
+        const char* name;
+        std::string start;
+        std::string repeated;
+    };
+    const Case cases[] = {
+        {"header lines", "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n",
+         "X-Filler: " + std::string(1000, 'h') + "\r\n"},
+        {"interim responses", "", "HTTP/1.1 100 Continue\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<std::size_t> written{0};
+        Gate ended;
+        ScriptedServer server([&](const RecordedRequest&, Connection& conn) {
+            std::string block;
+            while (block.size() < 64 * 1024) block += c.repeated;
+            std::size_t total = 0;
+            if (conn.Write(c.start))
+                while (total < (256u << 20) && conn.Write(block)) total += block.size();
+            written = total;
+            conn.Close();
+            ended.Open();
+        });
+        host = HostRecorder::Create();
+        SetLog(proxy, host);
+        Start(proxy, server.Url16());
+        ExpectFailureLines(1);
+        ASSERT_TRUE(ended.Pass());
+        EXPECT_TRUE(host->Pictures().empty());
+        EXPECT_EQ(server.Requests().size(), 1u);
+        EXPECT_LT(written.load(), 32u << 20) << "the client went on reading the head";
+    }
     ExpectAFreshStartWorks();
 }
 

@@ -159,7 +159,8 @@ ZENTRO_API HRESULT DllGetActivationFactory(HSTRING activatableClassId, IActivati
 // The host names its user-interface dispatcher: `post` must arrange for run(item) to be
 // called exactly once, later, on the host's user-interface thread, and return S_OK; a
 // failing result means the item was not taken. Passing a null `post` clears the
-// dispatcher: the application then has no main view and every hand-off fails.
+// dispatcher: the application then has no main view and every hand-off fails. Once this
+// returns, the previous `post` is not called again; `post` must not call into the library.
 using ZentroPostFn = HRESULT (*)(void* context, void (*run)(void* item), void* item);
 ZENTRO_API void ZentroSetDispatcher(ZentroPostFn post, void* context);
 

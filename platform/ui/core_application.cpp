@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <mutex>
-
 #include <stdexcept>
 
 namespace zentro::platform {
@@ -43,8 +42,15 @@ void RunPosted(void* raw) {
 Completion CoreDispatcher::RunAsync(CoreDispatcherPriority, std::function<void()> handler) const {
     auto item = std::make_unique<PostedItem>(PostedItem{std::move(handler), Completion()});
     Completion completion = item->completion;
-    if (Failed(post_(context_, &RunPosted, item.get())))
-        throw std::runtime_error("the dispatcher refused the item");
+    {
+        // Posted under the naming lock, so once a host has cleared or replaced its
+        // dispatcher, no call to the old one is still under way or yet to come.
+        const std::lock_guard lock(DispatcherMutex());
+        if (Named().post != post_ || Named().context != context_)
+            throw std::runtime_error("the dispatcher is no longer named");
+        if (Failed(post_(context_, &RunPosted, item.get())))
+            throw std::runtime_error("the dispatcher refused the item");
+    }
     item.release();  // the dispatcher owns it now, and runs it exactly once
     return completion;
 }

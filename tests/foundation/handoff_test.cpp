@@ -1,11 +1,14 @@
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/pool/thread_pool.h"
 #include "platform/ui/ui_handoff.h"
@@ -96,6 +99,42 @@ TEST(Handoff, ThrowingHostFunctionEndsTheListAndFailsTheCompletion) {
         }
     });
     EXPECT_EQ(later, 0);
+}
+
+// A host may tear its dispatcher down once it has cleared it: no post is under way then.
+TEST(Handoff, ClearingTheDispatcherWaitsForAPostUnderWay) {
+    struct Probe {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool cleared = false;
+        bool clearedWhilePosting = false;
+    } probe;
+    const ZentroPostFn post = [](void* context, void (*run)(void*), void* item) -> HRESULT {
+        auto& p = *static_cast<Probe*>(context);
+        std::unique_lock lock(p.mutex);
+        p.entered = true;
+        p.changed.notify_all();
+        // Long enough for a clear that does not wait for this call to be seen here.
+        p.clearedWhilePosting = p.changed.wait_for(lock, 300ms, [&] { return p.cleared; });
+        lock.unlock();
+        run(item);  // at once, for brevity: the handler below calls nothing
+        return S_OK;
+    };
+    ZentroSetDispatcher(post, &probe);
+    std::thread clearer([&] {
+        {
+            std::unique_lock lock(probe.mutex);
+            ASSERT_TRUE(probe.changed.wait_for(lock, kDeadline, [&] { return probe.entered; }));
+        }
+        ZentroSetDispatcher(nullptr, nullptr);
+        const std::lock_guard lock(probe.mutex);
+        probe.cleared = true;
+        probe.changed.notify_all();
+    });
+    OnPool([] { RunOnUiThreadAsync([] {}).Wait(); });
+    clearer.join();
+    EXPECT_FALSE(probe.clearedWhilePosting);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 // takes it, read by a video proxy whose host callback does nothing, beside ffmpeg's
 // motion-JPEG demuxer copying the same feed. Prints pictures per second of both and the
 // ratio. Usage: bench_video_loopback [PICTURES] [RUNS]
+//
+// Each side also reads a short feed of the same pictures, and its rate is taken over the
+// difference: (pictures - short) / (time - short time). That leaves out what each pays once
+// per feed (ffmpeg's process start alone is tens of milliseconds, the proxy's activation and
+// probe far less), so both are compared on the pictures alone.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -46,6 +51,11 @@ struct ProxyRun {
     long long dropped;
 };
 
+struct Rate {
+    double perSecond;
+    ProxyRun full;  // proxy runs only
+};
+
 ProxyRun RunProxy(const std::string& url, long pictures) {
     zentro::testing::UiThread ui;
     std::atomic<long> delivered{0};
@@ -83,14 +93,26 @@ ProxyRun RunProxy(const std::string& url, long pictures) {
     return {seconds, delivered.load(), MJPEGDecoder::CountsNow().dropped - before.dropped};
 }
 
-// Pictures per second of ffmpeg copying the feed, or a negative value without ffmpeg.
-double RunFfmpeg(const std::string& url, long pictures) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return -1;
+// Seconds of ffmpeg copying the feed, or a negative value without ffmpeg.
+double RunFfmpeg(const std::string& url) {
     const std::string command = "ffmpeg -hide_banner -nostdin -f mpjpeg -i " + url +
                                 " -c copy -f image2pipe - >/dev/null 2>/dev/null";
     const auto start = Clock::now();
     if (std::system(command.c_str()) != 0) return -1;
-    return static_cast<double>(pictures) / std::chrono::duration<double>(Clock::now() - start).count();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+Rate ProxyRate(const std::string& full, const std::string& brief, long pictures, long briefPictures) {
+    const ProxyRun b = RunProxy(brief, briefPictures);
+    const ProxyRun f = RunProxy(full, pictures);
+    return {static_cast<double>(f.delivered - b.delivered) / (f.seconds - b.seconds), f};
+}
+
+double FfmpegRate(const std::string& full, const std::string& brief, long pictures, long briefPictures) {
+    const double b = RunFfmpeg(brief);
+    const double f = RunFfmpeg(full);
+    if (b < 0 || f < 0) return -1;
+    return static_cast<double>(pictures - briefPictures) / (f - b);
 }
 
 }  // namespace
@@ -98,28 +120,35 @@ double RunFfmpeg(const std::string& url, long pictures) {
 int main(int argc, char** argv) {
     const long pictures = argc > 1 ? std::atol(argv[1]) : 3000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const long briefPictures = std::max(1L, pictures / 100);
     const std::string feed = zentro::bench::MultipartFeed(kPictureSize, static_cast<std::size_t>(pictures));
+    const std::string brief =
+        zentro::bench::MultipartFeed(kPictureSize, static_cast<std::size_t>(briefPictures));
     const std::string head =
         "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=frame\r\n\r\n";
     zentro::testing::ScriptedServer server(
-        [&](const zentro::testing::RecordedRequest&, zentro::testing::Connection& c) {
+        [&](const zentro::testing::RecordedRequest& request, zentro::testing::Connection& c) {
+            const std::string_view body = request.target == "/brief" ? brief : feed;
             if (!c.Write(head)) return;
             constexpr std::size_t kPiece = 1 << 20;
-            for (std::size_t at = 0; at < feed.size(); at += kPiece)
-                if (!c.Write(std::string_view(feed).substr(at, kPiece))) return;
+            for (std::size_t at = 0; at < body.size(); at += kPiece)
+                if (!c.Write(body.substr(at, kPiece))) return;
             c.Close();
         });
+    const bool ffmpeg = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+    std::printf("rates over %ld pictures less a feed of %ld\n", pictures, briefPictures);
     std::vector<double> proxyRates, ffmpegRates;
     for (int run = 0; run < runs; ++run) {
-        const ProxyRun p = RunProxy(server.Url(), pictures);
-        const double rate = static_cast<double>(p.delivered) / p.seconds;
+        const Rate p = ProxyRate(server.Url(), server.Url("/brief"), pictures, briefPictures);
         std::printf(
             "proxy : %ld pictures of %zu bytes: %ld delivered, %lld dropped, %.0f delivered/s (%.2f GB/s)\n",
-            pictures, kPictureSize, p.delivered, p.dropped, rate, rate * kPictureSize / 1e9);
-        proxyRates.push_back(rate);
-        const double ffmpeg = RunFfmpeg(server.Url(), pictures);
-        if (ffmpeg > 0) std::printf("ffmpeg: %.0f pictures/s\n", ffmpeg);
-        if (ffmpeg > 0) ffmpegRates.push_back(ffmpeg);
+            pictures, kPictureSize, p.full.delivered, p.full.dropped, p.perSecond,
+            p.perSecond * kPictureSize / 1e9);
+        proxyRates.push_back(p.perSecond);
+        if (!ffmpeg) continue;
+        const double f = FfmpegRate(server.Url(), server.Url("/brief"), pictures, briefPictures);
+        if (f > 0) std::printf("ffmpeg: %.0f pictures/s\n", f);
+        if (f > 0) ffmpegRates.push_back(f);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

@@ -147,7 +147,6 @@ void MJPEGDecoder::DecodeAsync(FrameCallback frameCallback, std::u16string url, 
     // Declared after the client, so released before it.
     const std::unique_ptr<platform::http::InputStream> stream = client.GetInputStream(url);
     if (chunkSize < 0 || maxFrameSize < 0) throw std::length_error("negative buffer size");
-    std::vector<std::uint8_t> readBuffer(static_cast<std::size_t>(chunkSize));
     // Left unfilled: only bytes a picture has written are read, and a stream start need
     // not touch a whole megabyte of pages.
     const auto frameStorage =
@@ -160,10 +159,13 @@ void MJPEGDecoder::DecodeAsync(FrameCallback frameCallback, std::u16string url, 
     const PictureHandOff handOff(std::move(frameCallback));
     const PictureSink complete = std::cref(handOff);
     for (;;) {
-        const std::size_t count = stream->Read(readBuffer, effective);
-        if (count == 0) return;  // the server ended the body: the run ends
-        ProcessChunk(complete, frameBuffer, frameLength, static_cast<std::int32_t>(count), readBuffer,
-                     inFrame, previousByte, currentByte);
+        // Each read of up to chunkSize bytes is scanned where the stream holds it: the read
+        // buffer is a view, which spares a copy of every byte.
+        const std::span<const std::uint8_t> readBuffer =
+            stream->ReadView(static_cast<std::size_t>(chunkSize), effective);
+        if (readBuffer.empty()) return;  // the server ended the body: the run ends
+        ProcessChunk(complete, frameBuffer, frameLength, static_cast<std::int32_t>(readBuffer.size()),
+                     readBuffer, inFrame, previousByte, currentByte);
     }
 }
 

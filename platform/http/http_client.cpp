@@ -57,9 +57,9 @@ public:
     TransferStream& operator=(const TransferStream&) = delete;
 
     // Reads are served from the body's pieces as they arrived, so small reads cost no lock.
-    std::size_t Read(std::span<std::uint8_t> buffer, std::stop_token token) override {
+    std::span<const std::uint8_t> ReadView(std::size_t max, std::stop_token token) override {
         if (token.stop_requested()) throw OperationCanceledError();
-        if (buffer.empty()) return 0;
+        if (max == 0) return {};
         while (pos_ == ahead_.size()) {
             bool resume = false;
             const bool more = transfer_->NextChunk(ahead_, token, resume);
@@ -67,13 +67,13 @@ public:
             pos_ = 0;
             if (!more) {
                 ahead_.clear();
-                return 0;
+                return {};
             }
         }
-        const std::size_t n = std::min(buffer.size(), ahead_.size() - pos_);
-        std::memcpy(buffer.data(), ahead_.data() + pos_, n);
+        const std::size_t n = std::min(max, ahead_.size() - pos_);
+        const std::span<const std::uint8_t> view(ahead_.data() + pos_, n);
         pos_ += n;
-        return n;
+        return view;
     }
 
 private:
@@ -84,12 +84,12 @@ private:
 
 }  // namespace
 
-std::size_t MemoryInputStream::Read(std::span<std::uint8_t> buffer, std::stop_token token) {
+std::span<const std::uint8_t> MemoryInputStream::ReadView(std::size_t max, std::stop_token token) {
     if (token.stop_requested()) throw OperationCanceledError();
-    const std::size_t n = std::min(buffer.size(), bytes_.size() - pos_);
-    if (n > 0) std::memcpy(buffer.data(), bytes_.data() + pos_, n);
+    const std::size_t n = std::min(max, bytes_.size() - pos_);
+    const std::span<const std::uint8_t> view(bytes_.data() + pos_, n);
     pos_ += n;
-    return n;
+    return view;
 }
 
 HttpResponseMessage::HttpResponseMessage(HttpResponseMessage&&) noexcept = default;

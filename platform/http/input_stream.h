@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stop_token>
 #include <vector>
@@ -12,16 +13,24 @@ namespace zentro::platform::http {
 class InputStream {
 public:
     virtual ~InputStream() = default;
-    // Reads up to buffer.size() bytes; 0 means the end of the stream. Blocks until data,
+    // Reads up to `max` bytes in place, with no copy: the view stays valid until the next read
+    // of this stream. Empty means the end of the stream (or a `max` of 0). Blocks until data,
     // the end or a failure; throws OperationCanceledError once `token` is cancelled.
-    virtual std::size_t Read(std::span<std::uint8_t> buffer, std::stop_token token) = 0;
+    virtual std::span<const std::uint8_t> ReadView(std::size_t max, std::stop_token token) = 0;
+
+    // Reads up to buffer.size() bytes into `buffer`; 0 means the end of the stream.
+    std::size_t Read(std::span<std::uint8_t> buffer, std::stop_token token) {
+        const std::span<const std::uint8_t> view = ReadView(buffer.size(), std::move(token));
+        if (!view.empty()) std::memcpy(buffer.data(), view.data(), view.size());
+        return view.size();
+    }
 };
 
 // A stream over bytes already in memory.
 class MemoryInputStream final : public InputStream {
 public:
     explicit MemoryInputStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    std::size_t Read(std::span<std::uint8_t> buffer, std::stop_token token) override;
+    std::span<const std::uint8_t> ReadView(std::size_t max, std::stop_token token) override;
 
 private:
     std::vector<std::uint8_t> bytes_;

@@ -24,6 +24,16 @@ TextCallback WrapTextDelegate(D* delegate) {
     };
 }
 
+// For a large text the callee only reads: it is lent, not copied (see HStringReference).
+template <class D>
+std::function<void(const std::u16string&)> WrapLentTextDelegate(D* delegate) {
+    if (!delegate) return {};
+    return [d = ComPtr<D>(delegate)](const std::u16string& text) {
+        const HStringReference s(text);
+        Check(d->Invoke(s.get()));
+    };
+}
+
 template <class D>
 TextPairCallback WrapTextPairDelegate(D* delegate) {
     if (!delegate) return {};

@@ -26,7 +26,8 @@ public:
     HRESULT StartStream(HSTRING url, HSTRING user, HSTRING password, bool flag,
                         ImageCallback* callback) override {
         return Guard([&] {
-            proxy_->StartStream(ToU16(url), ToU16(user), ToU16(password), flag, WrapTextDelegate(callback));
+            proxy_->StartStream(ToU16(url), ToU16(user), ToU16(password), flag,
+                                WrapLentTextDelegate(callback));
         });
     }
     HRESULT StopStream() override {

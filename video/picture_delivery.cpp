@@ -42,7 +42,8 @@ void VideoProxy::OnFrame(PictureText text) { DeliverImage(std::move(text)); }
 void VideoProxy::DeliverImage(PictureText text) {
     platform::RunOnUiThreadAsync([self = shared_from_this(), text = std::move(text)] {
         const auto callback = self->imageCallback.Load();
-        if (callback && *callback) (*callback)(text ? std::u16string_view(*text) : std::u16string_view());
+        static const std::u16string kAbsent;
+        if (callback && *callback) (*callback)(text ? *text : kAbsent);
     }).Wait();
 }
 

@@ -5,10 +5,14 @@
 namespace zentro::platform {
 
 void Completion::Finish(std::exception_ptr failure) const {
-    const std::lock_guard lock(state_->mutex);
-    if (state_->finished) return;
-    state_->finished = true;
-    state_->failure = std::move(failure);
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->finished) return;
+        state_->finished = true;
+        state_->failure = std::move(failure);
+    }
+    // Outside the lock, so the woken waiter does not at once block on it; state_ keeps the
+    // state alive meanwhile.
     state_->done.notify_all();
 }
 

@@ -26,10 +26,15 @@ public:
     }
 
     void Submit(Task task) {
-        const std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(task));
-        if (idle_ > 0) wake_.notify_one();
-        SpawnIfNeeded();
+        bool wake = false;
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(task));
+            wake = idle_ > 0;
+            SpawnIfNeeded();
+        }
+        // Outside the lock, so the woken worker does not at once block on it.
+        if (wake) wake_.notify_one();
     }
 
     void EnterBlocking() {

@@ -12,17 +12,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using zentro::testing::Connection;
-using zentro::testing::Gate;
-using zentro::testing::Head;
-using zentro::testing::HostRecorder;
-using zentro::testing::Jpeg;
-using zentro::testing::kDeadline;
-using zentro::testing::kMjpegHead;
-using zentro::testing::Part;
-using zentro::testing::RecordedRequest;
-using zentro::testing::Response;
-using zentro::testing::ScriptedServer;
+using namespace zentro::testing;
 using zentro::video::MJPEGDecoder;
 
 constexpr std::u16string_view kException = u"VideoProxy: Exception: ";
@@ -39,6 +29,20 @@ bool Eventually(const std::function<bool()>& done) {
     return true;
 }
 
+// The request a hostile answer meets, and the failure lines it gives: probe and snapshot
+// requests log theirs, the stream fails silently.
+struct Stage {
+    const char* name;
+    Mode mode;
+    int request;  // which request of the run gets the hostile answer
+    std::size_t lines;
+};
+constexpr Stage kStages[] = {
+    {"the probe", Mode::Snapshots, 1, 1},
+    {"a snapshot", Mode::Snapshots, 2, 1},
+    {"the stream, which fails silently", Mode::Mjpeg, 2, 0},
+};
+
 // The probe's answer that picks the mode; a later request is the mode's own.
 std::string ProbeAnswer(Mode mode) {
     return mode == Mode::Mjpeg ? kMjpegHead + Part(Jpeg('p', 16))
@@ -49,6 +53,12 @@ class HostilePeerTest : public zentro::testing::VideoProxyTest {
 protected:
     HostilePeerTest() {
         proxy = NewProxy();
+        SetLog(proxy, host);
+    }
+
+    // A new host for the next case, on the same proxy.
+    void FreshHost() {
+        host = HostRecorder::Create();
         SetLog(proxy, host);
     }
 
@@ -86,23 +96,12 @@ protected:
 // A head that never ends holds a request until the peer goes: the test ends the connection,
 // as the 100-second timeout would.
 TEST_F(HostilePeerTest, AHeadThatNeverEndsFailsItsRequestWhenTheConnectionCloses) {
-    struct Case {
-        const char* name;
-        Mode mode;
-        int stalledRequest;
-        std::size_t lines;
-    };
-    const Case cases[] = {
-        {"the probe", Mode::Snapshots, 1, 1},
-        {"a snapshot", Mode::Snapshots, 2, 1},
-        {"the stream, which fails silently", Mode::Mjpeg, 2, 0},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kStages) {
         SCOPED_TRACE(c.name);
         Gate stalled, hangUp;
         std::atomic<int> seen{0};
         ScriptedServer server([&](const RecordedRequest&, Connection& conn) {
-            if (++seen != c.stalledRequest) {
+            if (++seen != c.request) {
                 conn.Write(ProbeAnswer(c.mode));
                 return conn.Close();
             }
@@ -111,15 +110,14 @@ TEST_F(HostilePeerTest, AHeadThatNeverEndsFailsItsRequestWhenTheConnectionCloses
             hangUp.Pass();
             conn.Close();
         });
-        host = HostRecorder::Create();
-        SetLog(proxy, host);
+        FreshHost();
         Start(proxy, server.Url16());
         ASSERT_TRUE(stalled.Pass());
         Stop(proxy);  // a request carries no token: the stop waits for it
         hangUp.Open();
         ExpectFailureLines(c.lines);
         EXPECT_TRUE(host->Pictures().empty());
-        EXPECT_EQ(server.Requests().size(), static_cast<std::size_t>(c.stalledRequest));
+        EXPECT_EQ(server.Requests().size(), static_cast<std::size_t>(c.request));
     }
     ExpectAFreshStartWorks();
 }
@@ -149,8 +147,7 @@ TEST_F(HostilePeerTest, AnEndlessHeadFailsTheProbeWithMemoryBounded) {
             conn.Close();
             ended.Open();
         });
-        host = HostRecorder::Create();
-        SetLog(proxy, host);
+        FreshHost();
         Start(proxy, server.Url16());
         ExpectFailureLines(1);
         ASSERT_TRUE(ended.Pass());
@@ -169,32 +166,20 @@ TEST_F(HostilePeerTest, AGarbageStatusLineFailsTheRequest) {
         "\x16\x03\x01\x02\xff\xd8\xff\xd9\r\n\r\n",
         "HTTP/7.5 200 OK\r\nContent-Type: image/jpeg\r\n\r\n",
     };
-    struct Case {
-        const char* name;
-        Mode mode;
-        int badRequest;
-        std::size_t lines;
-    };
-    const Case cases[] = {
-        {"the probe", Mode::Snapshots, 1, 1},
-        {"a snapshot", Mode::Snapshots, 2, 1},
-        {"the stream, which fails silently", Mode::Mjpeg, 2, 0},
-    };
     for (const char* bytes : garbage) {
-        for (const auto& c : cases) {
+        for (const auto& c : kStages) {
             SCOPED_TRACE(std::string(c.name) + ": " + bytes);
             std::atomic<int> seen{0};
             ScriptedServer server([&](const RecordedRequest&, Connection& conn) {
-                conn.Write(++seen == c.badRequest ? std::string(bytes) : ProbeAnswer(c.mode));
+                conn.Write(++seen == c.request ? std::string(bytes) : ProbeAnswer(c.mode));
                 conn.Close();
             });
-            host = HostRecorder::Create();
-            SetLog(proxy, host);
+            FreshHost();
             Start(proxy, server.Url16());
-            ASSERT_TRUE(server.WaitForRequests(static_cast<std::size_t>(c.badRequest)));
+            ASSERT_TRUE(server.WaitForRequests(static_cast<std::size_t>(c.request)));
             ExpectFailureLines(c.lines);
             EXPECT_TRUE(host->Pictures().empty());
-            EXPECT_EQ(server.Requests().size(), static_cast<std::size_t>(c.badRequest));
+            EXPECT_EQ(server.Requests().size(), static_cast<std::size_t>(c.request));
             Stop(proxy);
         }
     }
@@ -233,8 +218,7 @@ TEST_F(HostilePeerTest, AStallInsideAPictureEndsAtTheStopOrTheHangUp) {
         hangUp.Pass();
         c.Close();
     });
-    host = HostRecorder::Create();
-    SetLog(proxy, host);
+    FreshHost();
     Start(proxy, snapshots.Url16());
     ASSERT_TRUE(stalled.Pass());
     hangUp.Open();
@@ -339,8 +323,7 @@ TEST_F(HostilePeerTest, AHangUpInsideAPictureEndsTheRunOrTheCycle) {
             conn.Write(c.head + c.body);
             conn.Close();
         });
-        host = HostRecorder::Create();
-        SetLog(proxy, host);
+        FreshHost();
         Start(proxy, server.Url16());
         ASSERT_TRUE(server.WaitForRequests(2));
         if (!c.pictures.empty()) {

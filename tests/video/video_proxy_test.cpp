@@ -12,19 +12,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using zentro::testing::Connection;
-using zentro::testing::Gate;
-using zentro::testing::Head;
-using zentro::testing::HostRecorder;
-using zentro::testing::Jpeg;
-using zentro::testing::kDeadline;
-using zentro::testing::kMjpegHead;
-using zentro::testing::kQuiet;
-using zentro::testing::Part;
-using zentro::testing::RecordedRequest;
-using zentro::testing::Response;
-using zentro::testing::ScriptedServer;
-using zentro::testing::VideoProxyTest;
+using namespace zentro::testing;
 
 std::string Basic(std::string_view credentials) {
     return "Basic " + zentro::platform::EncodeBase64(

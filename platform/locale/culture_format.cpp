@@ -1,4 +1,5 @@
 // Composite formatting and parsing of a culture.
+#include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 
@@ -33,6 +34,52 @@ std::u16string WithPlainSpaces(std::u16string_view text) {
     return out;
 }
 
+void PlainSpaces(icu::UnicodeString& text) {
+    text.findAndReplace(icu::UnicodeString(char16_t{0xA0}), icu::UnicodeString(u' '));
+    text.findAndReplace(icu::UnicodeString(char16_t{0x202F}), icu::UnicodeString(u' '));
+}
+
+// `count` by reference: ICU's getter beside it in the call sets it.
+std::vector<icu::UnicodeString> PlainNames(const icu::UnicodeString* names, const int32_t& count) {
+    std::vector<icu::UnicodeString> out(names, names + count);
+    for (icu::UnicodeString& name : out) PlainSpaces(name);
+    return out;
+}
+
+// Names with their spaces plain, as the parse reads its text: a name matches whichever of
+// the three spaces the text holds.
+void UsePlainSpacedNames(icu::SimpleDateFormat& format) {
+    using Y = icu::DateFormatSymbols;
+    Y symbols(*format.getDateFormatSymbols());
+    int32_t count = 0;
+    std::vector<icu::UnicodeString> names = PlainNames(symbols.getEras(count), count);
+    symbols.setEras(names.data(), count);
+    names = PlainNames(symbols.getEraNames(count), count);
+    symbols.setEraNames(names.data(), count);
+    names = PlainNames(symbols.getNarrowEras(count), count);
+    symbols.setNarrowEras(names.data(), count);
+    names = PlainNames(symbols.getAmPmStrings(count), count);
+    symbols.setAmPmStrings(names.data(), count);
+    for (const Y::DtContextType context : {Y::FORMAT, Y::STANDALONE}) {
+        for (const Y::DtWidthType width : {Y::WIDE, Y::ABBREVIATED, Y::NARROW, Y::SHORT}) {
+            if (width != Y::SHORT) {
+                names = PlainNames(symbols.getMonths(count, context, width), count);
+                symbols.setMonths(names.data(), count, context, width);
+            }
+            names = PlainNames(symbols.getWeekdays(count, context, width), count);
+            symbols.setWeekdays(names.data(), count, context, width);
+        }
+    }
+    format.setDateFormatSymbols(symbols);
+}
+
+// Years before 1582 are Gregorian too, as everywhere else in the locale service.
+void MakeProleptic(icu::GregorianCalendar& calendar) {
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setGregorianChange(U_DATE_MIN, status);
+    if (U_FAILURE(status)) throw FormatError("the calendar cannot be made proleptic");
+}
+
 // ICU date formats are not safe to share between threads, so each thread keeps its own,
 // by culture and pattern.
 struct CachedDateFormat {
@@ -52,7 +99,13 @@ const icu::SimpleDateFormat& DateFormatFor(const Culture::Impl& culture, std::u1
     UErrorCode status = U_ZERO_ERROR;
     auto format = std::make_unique<icu::SimpleDateFormat>(IcuCopy(pattern), culture.locale, status);
     if (U_FAILURE(status)) throw FormatError("the date pattern cannot be applied");
+    std::unique_ptr<icu::Calendar> calendar(format->getCalendar()->clone());
+    auto* gregorian = dynamic_cast<icu::GregorianCalendar*>(calendar.get());
+    if (!gregorian) throw FormatError("the culture's calendar is not Gregorian");
+    MakeProleptic(*gregorian);
+    format->adoptCalendar(calendar.release());
     if (parsing) {
+        UsePlainSpacedNames(*format);
         format->setLenient(false);
         format->adoptTimeZone(icu::TimeZone::getGMT()->clone());
     }
@@ -61,15 +114,13 @@ const icu::SimpleDateFormat& DateFormatFor(const Culture::Impl& culture, std::u1
     return *cache.back().format;
 }
 
-// Before 1582-10-15 ICU's calendar counts Julian days.
-constexpr double kFirstGregorianDay = -12219292800000.0;
-
 // UTC, so no daylight-saving gap can shift what a parse reads.
 icu::GregorianCalendar& ParsingCalendar() {
     thread_local icu::GregorianCalendar calendar = [] {
         UErrorCode status = U_ZERO_ERROR;
         icu::GregorianCalendar made(*icu::TimeZone::getGMT(), status);
         made.setLenient(false);
+        MakeProleptic(made);
         return made;
     }();
     return calendar;
@@ -96,13 +147,11 @@ std::u16string Culture::Format(std::u16string_view composite, double value) cons
 
 std::u16string Culture::Format(std::u16string_view composite, LocalDateTime value) const {
     const std::u16string_view pattern = ItemFormat(composite);
-    if (value.localMilliseconds >= kFirstGregorianDay) {
-        for (const std::u16string& direct : impl_->directPatterns) {
-            std::u16string text;
-            if (direct == pattern &&
-                FormatPattern(pattern, FieldsOf(value.localMilliseconds), impl_->fieldNames, text))
-                return text;
-        }
+    for (const std::u16string& direct : impl_->directPatterns) {
+        std::u16string text;
+        if (direct == pattern &&
+            FormatPattern(pattern, FieldsOf(value.localMilliseconds), impl_->fieldNames, text))
+            return text;
     }
     const icu::SimpleDateFormat& format = DateFormatFor(*impl_, pattern, false);
     icu::UnicodeString text;

@@ -50,6 +50,29 @@ BENCHMARK_CAPTURE(Run, FormatDate, &IGlobalizationProxyStatic::FormatDate, u"{\"
 BENCHMARK_CAPTURE(Run, ParseDate, &IGlobalizationProxyStatic::ParseDate,
                   u"{\"dateString\":\"01.07.24\",\"options\":{\"selector\":\"date\"}}");
 
+// Runs of digits as long as a date text may be, under each kind of pattern: the costliest
+// parses a caller can ask for.
+void ParseDateLongestText(benchmark::State& state, std::u16string_view options) {
+    const std::u16string json =
+        u"{\"dateString\":\"" + std::u16string(256, u'1') + u"\"" + std::u16string(options) + u"}";
+    Run(state, &IGlobalizationProxyStatic::ParseDate, json);
+}
+BENCHMARK_CAPTURE(ParseDateLongestText, full, u"");
+BENCHMARK_CAPTURE(ParseDateLongestText, date, u",\"options\":{\"selector\":\"date\"}");
+BENCHMARK_CAPTURE(ParseDateLongestText, time, u",\"options\":{\"selector\":\"time\"}");
+
+// Switching between two cultures used before, as a host that shows several does.
+void SetCultureBack(benchmark::State& state) {
+    IGlobalizationProxyStatic& statics = Statics();
+    const HString names[] = {HString(u"fr-FR"), HString(u"de-DE")};
+    int next = 0;
+    for (auto _ : state) {
+        if (Failed(statics.SetCulture(names[next].get()))) state.SkipWithError("call failed");
+        next ^= 1;
+    }
+}
+BENCHMARK(SetCultureBack);
+
 // Node's figures for the two format operations, when node is on the PATH.
 void RunNode() {
     const std::string command = std::string("node ") + ZENTRO_NODE_BENCH + " 2>/dev/null";

@@ -68,7 +68,7 @@ public:
 
     // Reads `text` under `styles` with this culture's symbols; throws ParseError.
     double Parse(std::u16string_view text, NumberStyles styles) const;
-    // Reads `text` as exactly `pattern`, the whole text; throws ParseError.
+    // Reads `text` as exactly `pattern`, the whole text of at most 256 units; throws ParseError.
     DateTimeParts ParseExact(std::u16string_view text, std::u16string_view pattern) const;
 
     // The text a double takes with no format named: shortest round trip, no grouping.

@@ -192,6 +192,10 @@ double Culture::Parse(std::u16string_view text, NumberStyles styles) const {
 }
 
 DateTimeParts Culture::ParseExact(std::u16string_view text, std::u16string_view pattern) const {
+    // No culture's date text comes near this; ICU's parse of a longer run of digits grows
+    // with the square of its length.
+    constexpr std::size_t kLongestText = 256;
+    if (text.size() > kLongestText) throw ParseError("the text is longer than any date text");
     // The three space characters stand for one another, in the pattern and in the text.
     const icu::SimpleDateFormat& format = DateFormatFor(*impl_, WithPlainSpaces(pattern), true);
     icu::GregorianCalendar* calendar = &ParsingCalendar();

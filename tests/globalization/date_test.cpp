@@ -80,6 +80,29 @@ const DateCase kDates[] = {
      u"{\"code\":2,\"message\":\"the text names no valid date\"}"},
     {u"en-US", &Proxy::ParseDate, u"{\"dateString\":\" \"}",
      u"{\"code\":2,\"message\":\"the text does not match the date pattern\"}"},
+    // One calendar, proleptic Gregorian, before 1582 too: 1000-01-01T12:00Z, and a day of
+    // the Julian gap.
+    {u"en-US", &Proxy::FormatDate,
+     u"{\"date\":-30610180800000,\"options\":{\"formatLength\":\"full\",\"selector\":\"date\"}}",
+     u"{\"value\":\"Wednesday, January 1, 1000\"}"},
+    {u"en-US", &Proxy::FormatDate, u"{\"date\":-30610180800000}",
+     u"{\"value\":\"Wednesday, January 1, 1000 at 7:03:58\u202fAM\"}"},
+    {u"en-US", &Proxy::ParseDate,
+     u"{\"dateString\":\"Sunday, October 10, 1582\",\"options\":{\"formatLength\":\"full\","
+     u"\"selector\":\"date\"}}",
+     u"{\"day\":10,\"hour\":0,\"millisecond\":0,\"minute\":0,\"month\":9,\"second\":0,\"year\":1582}"},
+    {u"en-US", &Proxy::ParseDate, u"{\"dateString\":\"2/29/00\",\"options\":{\"selector\":\"date\"}}",
+     u"{\"day\":29,\"hour\":0,\"millisecond\":0,\"minute\":0,\"month\":1,\"second\":0,\"year\":2000}"},
+    // A day period with a space of its own ("p.\u00a0m."), typed with any of the three spaces.
+    {u"es-CO", &Proxy::ParseDate, u"{\"dateString\":\"3:45 p. m.\",\"options\":{\"selector\":\"time\"}}",
+     u"{\"day\":1,\"hour\":15,\"millisecond\":0,\"minute\":45,\"month\":0,\"second\":0,\"year\":1970}"},
+    {u"es-CO", &Proxy::ParseDate,
+     u"{\"dateString\":\"3:45\u00a0a.\u202fm.\",\"options\":{\"selector\":\"time\"}}",
+     u"{\"day\":1,\"hour\":3,\"millisecond\":0,\"minute\":45,\"month\":0,\"second\":0,\"year\":1970}"},
+    {u"es-CO", &Proxy::ParseDate, u"{\"dateString\":\"lunes, 1 de julio de 2024, 8:00:00\u202fa.\u00a0m.\"}",
+     u"{\"day\":1,\"hour\":8,\"millisecond\":0,\"minute\":0,\"month\":6,\"second\":0,\"year\":2024}"},
+    {u"es-CO", &Proxy::ParseDate, u"{\"dateString\":\"3:45 p.m.\",\"options\":{\"selector\":\"time\"}}",
+     u"{\"code\":2,\"message\":\"the text does not match the date pattern\"}"},
     {u"en-US", &Proxy::GetDateNames, u"{\"options\":{\"type\":\"narrow\"}}",
      u"{\"value\":[\"Jan\",\"Feb\",\"Mar\",\"Apr\",\"May\",\"Jun\",\"Jul\",\"Aug\",\"Sep\",\"Oct\",\"Nov\","
      u"\"Dec\","
@@ -99,6 +122,21 @@ TEST_F(LocaleTest, DateOperationsInSeveralCultures) {
         SCOPED_TRACE(Utf8(c.culture) + " " + Utf8(c.argument));
         Proxy::SetCulture(c.culture);
         EXPECT_EQ(Utf8(c.operation(c.argument)), Utf8(c.reply));
+    }
+}
+
+// A text longer than any culture's date fails at once; one just within the bound is parsed.
+TEST_F(LocaleTest, ParseDateRefusesTextsLongerThanAnyDate) {
+    Proxy::SetCulture(u"en-US");
+    const std::pair<std::size_t, std::u16string_view> cases[] = {
+        {256, u"{\"code\":2,\"message\":\"the text does not match the date pattern\"}"},
+        {257, u"{\"code\":2,\"message\":\"the text is longer than any date text\"}"},
+        {1 << 20, u"{\"code\":2,\"message\":\"the text is longer than any date text\"}"},
+    };
+    for (const auto& [length, reply] : cases) {
+        const std::u16string options =
+            u"{\"dateString\":\"" + std::u16string(length, u'1') + u"\",\"options\":{\"selector\":\"date\"}}";
+        EXPECT_EQ(Utf8(Proxy::ParseDate(options)), Utf8(reply)) << length;
     }
 }
 

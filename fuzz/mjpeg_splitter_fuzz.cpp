@@ -3,14 +3,16 @@
 // when one outgrows the frame buffer.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <span>
 #include <stdexcept>
 #include <vector>
 
-#include "video/mjpeg_decoder.h"
+#include "video/frame_splitter.h"
 
 namespace {
 
@@ -63,15 +65,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes splits = input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(0, 64));
     const Bytes buffer = input.ConsumeRemainingBytes<std::uint8_t>();
 
+    // Each finished picture keeps its buffer for a while, as a delivery does, and the run is
+    // given a spare back; a kept buffer must still hold its picture when it is let go.
     Cut cut;
-    static Bytes frameStore(kMaxFrameSize);  // reused: only its first frameLength bytes count
-    const std::span<std::uint8_t> frameBuffer(frameStore.data(), limit);
-    std::int32_t frameLength = 0;
-    bool inFrame = false;
-    std::uint8_t previousByte = 0, currentByte = 0;
-    const zentro::video::MJPEGDecoder::PictureSink sink = [&](std::span<const std::uint8_t> picture) {
-        cut.pictures.emplace_back(picture.begin(), picture.end());
+    std::vector<zentro::video::FrameBuffer> spares;
+    std::deque<std::pair<zentro::video::FrameBuffer, std::size_t>> kept;  // buffer, picture index
+    const auto release = [&] {
+        auto& [buffer, index] = kept.front();
+        const Bytes& picture = cut.pictures[index];
+        if (!std::equal(picture.begin(), picture.end(), buffer.get())) std::abort();
+        spares.push_back(std::move(buffer));
+        kept.pop_front();
     };
+    zentro::video::FrameSplitter splitter(
+        static_cast<std::int32_t>(limit), [&](zentro::video::FrameBuffer picture, std::int32_t length) {
+            cut.pictures.emplace_back(picture.get(), picture.get() + length);
+            kept.emplace_back(std::move(picture), cut.pictures.size() - 1);
+            if (kept.size() > 3) release();
+            if (spares.empty()) return zentro::video::NewFrameBuffer(static_cast<std::int32_t>(limit));
+            zentro::video::FrameBuffer next = std::move(spares.back());
+            spares.pop_back();
+            return next;
+        });
     std::size_t next = 0;
     for (std::size_t at = 0; at < buffer.size() && !cut.overflowed;) {
         // Read lengths from 1 to the chunk size, cycling through the split bytes.
@@ -82,13 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          buffer.begin() + static_cast<std::ptrdiff_t>(at + n));
         at += n;
         try {
-            zentro::video::MJPEGDecoder::ProcessChunk(sink, frameBuffer, frameLength,
-                                                      static_cast<std::int32_t>(n), read, inFrame,
-                                                      previousByte, currentByte);
+            splitter.ProcessChunk(read);
         } catch (const std::out_of_range&) {
             cut.overflowed = true;
         }
     }
+    while (!kept.empty()) release();
 
     const Cut expected = ReferenceScan(buffer, limit);
     if (cut.overflowed != expected.overflowed || cut.pictures != expected.pictures) std::abort();

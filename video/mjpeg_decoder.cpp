@@ -9,6 +9,7 @@
 #include "platform/base64/base64.h"
 #include "platform/http/http_client.h"
 #include "platform/pool/thread_pool.h"
+#include "video/frame_splitter.h"
 #include "video/log_line.h"
 
 namespace zentro::video {
@@ -23,30 +24,44 @@ std::atomic<long long> dropped{0};
 std::atomic<int> outstandingNow{0};
 std::atomic<int> peakOutstanding{0};
 
-// What the pictures of one run in delivery share: their count, and buffers for their
-// copies that are reused, so a copy needs no fresh memory.
+// What the pictures of one run in delivery share: their count, and the spare frame buffers
+// and texts they leave behind, so a picture needs no fresh memory. With at most
+// kMaxOutstanding in delivery, the run holds at most that many spares of each.
 struct RunDeliveries {
+    explicit RunDeliveries(std::int32_t frameSize) : maxFrameSize(frameSize) {}
+
+    // A spare frame buffer, or a new one; throws std::bad_alloc when memory ran out.
+    FrameBuffer TakeFrame() {
+        {
+            const std::lock_guard lock(mutex);
+            if (!spareFrames.empty()) {
+                FrameBuffer frame = std::move(spareFrames.back());
+                spareFrames.pop_back();
+                return frame;
+            }
+        }
+        return NewFrameBuffer(maxFrameSize);
+    }
+
+    const std::int32_t maxFrameSize;
     std::atomic<int> outstanding{0};
     std::mutex mutex;
-    std::vector<std::vector<std::uint8_t>> spareCopies;
+    std::vector<FrameBuffer> spareFrames;
     std::vector<std::u16string> spareTexts;
 };
 
-// One picture in delivery, with its copy and its text: counted from its completion until
-// its pool task is done and its text released.
+// One picture in delivery, in the frame buffer it was cut into, with its text: counted
+// from its completion until its pool task is done and its text released.
 class DeliverySlot {
 public:
-    explicit DeliverySlot(std::shared_ptr<RunDeliveries> run) : run_(std::move(run)) {
+    DeliverySlot(std::shared_ptr<RunDeliveries> run, FrameBuffer picture, std::int32_t length)
+        : run_(std::move(run)), picture_(std::move(picture)), length_(length) {
         run_->outstanding.fetch_add(1);
         const int now = outstandingNow.fetch_add(1) + 1;
         int peak = peakOutstanding.load();
         while (now > peak && !peakOutstanding.compare_exchange_weak(peak, now)) {
         }
         const std::lock_guard lock(run_->mutex);
-        if (!run_->spareCopies.empty()) {
-            copy_ = std::move(run_->spareCopies.back());
-            run_->spareCopies.pop_back();
-        }
         if (!run_->spareTexts.empty()) {
             text_ = std::move(run_->spareTexts.back());
             run_->spareTexts.pop_back();
@@ -55,7 +70,7 @@ public:
     ~DeliverySlot() {
         {
             const std::lock_guard lock(run_->mutex);
-            if (copy_.capacity() > 0) run_->spareCopies.push_back(std::move(copy_));
+            if (picture_) run_->spareFrames.push_back(std::move(picture_));
             if (text_.capacity() > 0) run_->spareTexts.push_back(std::move(text_));
         }
         run_->outstanding.fetch_sub(1);
@@ -64,21 +79,15 @@ public:
     DeliverySlot(const DeliverySlot&) = delete;
     DeliverySlot& operator=(const DeliverySlot&) = delete;
 
-    // False when memory ran out.
-    bool Copy(std::span<const std::uint8_t> picture) {
-        try {
-            copy_.assign(picture.begin(), picture.end());
-            copied_ = true;
-        } catch (const std::bad_alloc&) {
-        }
-        return copied_;
-    }
-    bool copied() const { return copied_; }
-    // The copy's Base64 text, which lives as long as this slot; null when memory ran out.
+    bool holdsPicture() const { return picture_ != nullptr; }
+    // The picture's Base64 text, which lives as long as this slot; null without a picture
+    // or when memory ran out.
     static PictureText Encode(const std::shared_ptr<DeliverySlot>& slot) {
-        if (!slot->copied_) return nullptr;
+        if (!slot->picture_) return nullptr;
         try {
-            platform::EncodeBase64U16(slot->copy_, slot->text_);
+            platform::EncodeBase64U16(
+                std::span<const std::uint8_t>(slot->picture_.get(), static_cast<std::size_t>(slot->length_)),
+                slot->text_);
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
@@ -87,38 +96,50 @@ public:
 
 private:
     const std::shared_ptr<RunDeliveries> run_;
-    std::vector<std::uint8_t> copy_;
+    FrameBuffer picture_;
+    const std::int32_t length_;
     std::u16string text_;
-    bool copied_ = false;
 };
 
-// Completing a picture: copy it (frameBuffer is then free for the next one) and hand the
-// copy to a pool task the run does not wait for, which encodes it and calls the frame
-// callback. Encoding there keeps the reader on the stream while other cores encode.
+// Completing a picture: its frame buffer goes to a pool task the run does not wait for,
+// which encodes it and calls the frame callback, and a spare takes its place in the run.
+// Encoding there keeps the reader on the stream while other cores encode.
 class PictureHandOff {
 public:
-    explicit PictureHandOff(FrameCallback frameCallback) : frameCallback_(std::move(frameCallback)) {}
+    PictureHandOff(FrameCallback frameCallback, std::int32_t maxFrameSize)
+        : frameCallback_(std::move(frameCallback)), run_(std::make_shared<RunDeliveries>(maxFrameSize)) {}
 
-    void operator()(std::span<const std::uint8_t> picture) const {
+    FrameBuffer operator()(FrameBuffer picture, std::int32_t length) const {
         // Only the reader adds to this run's count, so the bound holds exactly.
         if (run_->outstanding.load() >= MJPEGDecoder::kMaxOutstanding) {
             dropped.fetch_add(1);
-            return;
+            return picture;
         }
-        auto slot = std::make_shared<DeliverySlot>(run_);
-        if (!slot->Copy(picture)) MJPEGDecoder::Log(kBadPicture);
+        FrameBuffer next;
+        try {
+            next = run_->TakeFrame();
+        } catch (const std::bad_alloc&) {
+        }
+        // Without a spare the run keeps this buffer, and the picture goes on without its text.
+        auto slot = next ? std::make_shared<DeliverySlot>(run_, std::move(picture), length)
+                         : std::make_shared<DeliverySlot>(run_, nullptr, 0);
+        if (!next) {
+            MJPEGDecoder::Log(kBadPicture);
+            next = std::move(picture);
+        }
         handedOff.fetch_add(1);
         platform::RunAsync([callback = frameCallback_, slot = std::move(slot)]() mutable {
             PictureText text = DeliverySlot::Encode(slot);
-            if (!text && slot->copied()) MJPEGDecoder::Log(kBadPicture);
+            if (!text && slot->holdsPicture()) MJPEGDecoder::Log(kBadPicture);
             slot.reset();  // the text holds the slot from here on
             if (callback) callback(std::move(text));
         });
+        return next;
     }
 
 private:
     FrameCallback frameCallback_;
-    const std::shared_ptr<RunDeliveries> run_ = std::make_shared<RunDeliveries>();
+    const std::shared_ptr<RunDeliveries> run_;
 };
 
 // "user:password" as ASCII; any other character becomes '?'.
@@ -147,25 +168,15 @@ void MJPEGDecoder::DecodeAsync(FrameCallback frameCallback, std::u16string url, 
     // Declared after the client, so released before it.
     const std::unique_ptr<platform::http::InputStream> stream = client.GetInputStream(url);
     if (chunkSize < 0 || maxFrameSize < 0) throw std::length_error("negative buffer size");
-    // Left unfilled: only bytes a picture has written are read, and a stream start need
-    // not touch a whole megabyte of pages.
-    const auto frameStorage =
-        std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(maxFrameSize));
-    const std::span<std::uint8_t> frameBuffer(frameStorage.get(), static_cast<std::size_t>(maxFrameSize));
-    std::int32_t frameLength = 0;
-    bool inFrame = false;
-    std::uint8_t previousByte = 0;
-    std::uint8_t currentByte = 0;
-    const PictureHandOff handOff(std::move(frameCallback));
-    const PictureSink complete = std::cref(handOff);
+    const PictureHandOff handOff(std::move(frameCallback), maxFrameSize);
+    FrameSplitter splitter(maxFrameSize, std::cref(handOff));
     for (;;) {
         // Each read of up to chunkSize bytes is scanned where the stream holds it: the read
         // buffer is a view, which spares a copy of every byte.
         const std::span<const std::uint8_t> readBuffer =
             stream->ReadView(static_cast<std::size_t>(chunkSize), effective);
         if (readBuffer.empty()) return;  // the server ended the body: the run ends
-        ProcessChunk(complete, frameBuffer, frameLength, static_cast<std::int32_t>(readBuffer.size()),
-                     readBuffer, inFrame, previousByte, currentByte);
+        splitter.ProcessChunk(readBuffer);
     }
 }
 

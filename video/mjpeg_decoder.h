@@ -1,11 +1,9 @@
-// The motion-JPEG stream reader: one GET, then the body is cut into JPEG pictures by their
-// markers alone (FF D8 up to the first FF D9 after it) in one pass that carries the last
-// two bytes across reads. The multipart framing is never parsed.
+// The motion-JPEG stream reader: one GET, then the body is cut into JPEG pictures by the
+// frame splitter. The multipart framing is never parsed.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <stop_token>
 #include <string>
 
@@ -19,29 +17,12 @@ public:
     // dropped before it is encoded, so a slow host never makes memory grow.
     static constexpr int kMaxOutstanding = 8;
 
-    // Given each finished picture: the first frameLength bytes of frameBuffer.
-    using PictureSink = std::function<void(std::span<const std::uint8_t>)>;
-
     // One run, on the calling pool thread, until the stream ends or fails, a read is
     // cancelled or a picture outgrows maxFrameSize; then it throws or returns. Each picture's
     // text goes to frameCallback on a pool task of its own that the run never waits for.
     static void DecodeAsync(FrameCallback frameCallback, std::u16string url, std::u16string user,
                             std::u16string password, std::optional<std::stop_token> token,
                             std::int32_t chunkSize, std::int32_t maxFrameSize);
-
-    // Scans the first `count` bytes of readBuffer.
-    static void ProcessChunk(const PictureSink& complete, std::span<std::uint8_t> frameBuffer,
-                             std::int32_t& frameLength, std::int32_t count,
-                             std::span<const std::uint8_t> readBuffer, bool& inFrame,
-                             std::uint8_t& previousByte, std::uint8_t& currentByte);
-    static void FindFrameStart(std::span<std::uint8_t> frameBuffer, std::int32_t& frameLength,
-                               std::int32_t count, std::span<const std::uint8_t> readBuffer,
-                               std::int32_t& position, bool& inFrame, std::uint8_t& previousByte,
-                               std::uint8_t& currentByte);
-    static void ReadFrame(const PictureSink& complete, std::span<std::uint8_t> frameBuffer,
-                          std::int32_t& frameLength, std::int32_t count,
-                          std::span<const std::uint8_t> readBuffer, std::int32_t& position, bool& inFrame,
-                          std::uint8_t& previousByte, std::uint8_t& currentByte);
 
     // Posts "MJPEGDecoder: " + message to every callback of the process-wide list.
     static void Log(std::u16string message);

@@ -1,13 +1,14 @@
 // The frame splitter. Each step consumes bytes with the meaning of a byte-by-byte scan
-// (previousByte/currentByte are the last two bytes seen) but looks for marker pairs sixteen
-// positions at a time and stores picture bytes with memcpy.
+// (previousByte/currentByte are the last two bytes seen), but searches for FF and tests only
+// the byte after it, and stores the picture bytes between markers with one memcpy.
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <stdexcept>
 
-#include "video/mjpeg_decoder.h"
+#include "video/frame_splitter.h"
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZENTRO_SCAN_AVX2 1
+#endif
 
 namespace zentro::video {
 
@@ -17,39 +18,68 @@ constexpr std::uint8_t kMarker = 0xFF;
 constexpr std::uint8_t kStart = 0xD8;
 constexpr std::uint8_t kEnd = 0xD9;
 
-// The index of the second byte of the first FF `second` pair at or after `from`, where the
-// byte before `from` is `before`; `end` when none completes before it.
-std::int32_t FindPair(const std::uint8_t* bytes, std::int32_t from, std::int32_t end, std::uint8_t before,
-                      std::uint8_t second) {
-    if (from >= end) return end;
-    if (before == kMarker && bytes[from] == second) return from;
-    std::int32_t p = from;  // pairs start at p or later
-#if defined(__SSE2__)
-    // Pair positions sixteen at a time: bytes[i] == FF and bytes[i + 1] == second. Pairs are
-    // rare inside a picture, so four groups are tested together first.
-    const __m128i marker = _mm_set1_epi8(static_cast<char>(kMarker));
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(second));
-    const auto hits = [&](std::int32_t at) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
-        return _mm_and_si128(_mm_cmpeq_epi8(first, marker), _mm_cmpeq_epi8(next, wanted));
-    };
-    for (; p + 65 <= end; p += 64) {
-        const __m128i any =
-            _mm_or_si128(_mm_or_si128(hits(p), hits(p + 16)), _mm_or_si128(hits(p + 32), hits(p + 48)));
-        if (_mm_movemask_epi8(any)) break;
+// The index of the second byte of the first FF `second` pair in bytes[from, end), looking
+// only at FFs before end - 1 (a last FF pairs with the next read); `end` when none.
+std::size_t FindPairPortable(const std::uint8_t* bytes, std::size_t from, std::size_t end,
+                             std::uint8_t second) {
+    const std::uint8_t* p = bytes + from;
+    const std::uint8_t* const last = bytes + end - 1;
+    while (p < last) {
+        p = static_cast<const std::uint8_t*>(std::memchr(p, kMarker, static_cast<std::size_t>(last - p)));
+        if (!p) break;
+        if (p[1] == second) return static_cast<std::size_t>(p + 1 - bytes);
+        ++p;
     }
-    for (; p + 17 <= end; p += 16)
-        if (const int mask = _mm_movemask_epi8(hits(p)))
-            return p + __builtin_ctz(static_cast<unsigned>(mask)) + 1;
-#endif
-    for (; p < end - 1; ++p)
-        if (bytes[p] == kMarker && bytes[p + 1] == second) return p + 1;
     return end;
 }
 
+#if defined(ZENTRO_SCAN_AVX2)
+// 64 positions at a time: where a byte is FF, the byte after it (the same bytes loaded one
+// further on) is tested in the same step, so an FF with any other byte after it costs no
+// branch. Scan data holds one FF about every 256 bytes.
+__attribute__((target("avx2"))) inline __m256i Pairs(const std::uint8_t* at, __m256i marker, __m256i wanted) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(first, marker), _mm256_cmpeq_epi8(next, wanted));
+}
+
+__attribute__((target("avx2"))) std::size_t FindPairAvx2(const std::uint8_t* bytes, std::size_t from,
+                                                         std::size_t end, std::uint8_t second) {
+    const __m256i marker = _mm256_set1_epi8(static_cast<char>(kMarker));
+    const __m256i wanted = _mm256_set1_epi8(static_cast<char>(second));
+    std::size_t p = from;
+    for (; p + 65 <= end; p += 64) {
+        const __m256i low = Pairs(bytes + p, marker, wanted);
+        const __m256i high = Pairs(bytes + p + 32, marker, wanted);
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) continue;
+        const std::uint64_t mask =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+        return p + static_cast<std::size_t>(__builtin_ctzll(mask)) + 1;
+    }
+    for (; p + 33 <= end; p += 32)
+        if (const auto mask =
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(Pairs(bytes + p, marker, wanted))))
+            return p + static_cast<std::size_t>(__builtin_ctz(mask)) + 1;
+    return FindPairPortable(bytes, p, end, second);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// As FindPairPortable, where the byte before `from` is `before`.
+std::size_t FindPair(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint8_t before,
+                     std::uint8_t second) {
+    if (from >= end) return end;
+    if (before == kMarker && bytes[from] == second) return from;
+#if defined(ZENTRO_SCAN_AVX2)
+    if (kHasAvx2) return FindPairAvx2(bytes, from, end, second);
+#endif
+    return FindPairPortable(bytes, from, end, second);
+}
+
 // Leaves previousByte/currentByte as a byte-by-byte scan of bytes[from, to] would.
-void CarryLastTwo(const std::uint8_t* bytes, std::int32_t from, std::int32_t to, std::uint8_t& previousByte,
+void CarryLastTwo(const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint8_t& previousByte,
                   std::uint8_t& currentByte) {
     previousByte = to > from ? bytes[to - 1] : currentByte;
     currentByte = bytes[to];
@@ -59,61 +89,53 @@ void CarryLastTwo(const std::uint8_t* bytes, std::int32_t from, std::int32_t to,
 
 }  // namespace
 
-void MJPEGDecoder::ProcessChunk(const PictureSink& complete, std::span<std::uint8_t> frameBuffer,
-                                std::int32_t& frameLength, std::int32_t count,
-                                std::span<const std::uint8_t> readBuffer, bool& inFrame,
-                                std::uint8_t& previousByte, std::uint8_t& currentByte) {
-    std::int32_t position = 0;
-    if (count <= 0) return;
-    if (static_cast<std::size_t>(count) > readBuffer.size())
-        throw std::out_of_range("count exceeds the read buffer");
-    while (position < count) {
-        if (inFrame)
-            ReadFrame(complete, frameBuffer, frameLength, count, readBuffer, position, inFrame, previousByte,
-                      currentByte);
-        else
-            FindFrameStart(frameBuffer, frameLength, count, readBuffer, position, inFrame, previousByte,
-                           currentByte);
-    }
+FrameBuffer NewFrameBuffer(std::int32_t maxFrameSize) {
+    if (maxFrameSize < 0) throw std::length_error("negative frame buffer size");
+    return std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(maxFrameSize));
 }
 
-void MJPEGDecoder::FindFrameStart(std::span<std::uint8_t> frameBuffer, std::int32_t& frameLength,
-                                  std::int32_t count, std::span<const std::uint8_t> readBuffer,
-                                  std::int32_t& position, bool& inFrame, std::uint8_t& previousByte,
-                                  std::uint8_t& currentByte) {
+FrameSplitter::FrameSplitter(std::int32_t maxFrameSize, PictureSink complete)
+    : maxFrameSize(maxFrameSize), complete(std::move(complete)), frameBuffer(NewFrameBuffer(maxFrameSize)) {}
+
+void FrameSplitter::ProcessChunk(std::span<const std::uint8_t> readBuffer) {
+    std::size_t position = 0;
+    while (position < readBuffer.size())
+        position = inFrame ? ReadFrame(readBuffer, position) : FindFrameStart(readBuffer, position);
+}
+
+std::size_t FrameSplitter::FindFrameStart(std::span<const std::uint8_t> readBuffer, std::size_t position) {
     const std::uint8_t* const bytes = readBuffer.data();
-    const std::int32_t at = FindPair(bytes, position, count, currentByte, kStart);
+    const std::size_t count = readBuffer.size();
+    const std::size_t at = FindPair(bytes, position, count, currentByte, kStart);
     if (at == count) {
         CarryLastTwo(bytes, position, count - 1, previousByte, currentByte);
-        position = count;
-        return;
+        return count;
     }
     CarryLastTwo(bytes, position, at, previousByte, currentByte);
-    position = at + 1;
-    if (frameBuffer.size() < 2) FrameTooLarge();
+    if (maxFrameSize < 2) FrameTooLarge();
     // Written as constants: the FF may have come with the previous read.
     frameBuffer[0] = kMarker;
     frameBuffer[1] = kStart;
     frameLength = 2;
     inFrame = true;
+    return at + 1;
 }
 
-void MJPEGDecoder::ReadFrame(const PictureSink& complete, std::span<std::uint8_t> frameBuffer,
-                             std::int32_t& frameLength, std::int32_t count,
-                             std::span<const std::uint8_t> readBuffer, std::int32_t& position, bool& inFrame,
-                             std::uint8_t& previousByte, std::uint8_t& currentByte) {
+std::size_t FrameSplitter::ReadFrame(std::span<const std::uint8_t> readBuffer, std::size_t position) {
     const std::uint8_t* const bytes = readBuffer.data();
-    const std::int32_t at = FindPair(bytes, position, count, currentByte, kEnd);
-    const std::int32_t last = at == count ? count - 1 : at;  // the last byte this step stores
-    const std::int32_t n = last - position + 1;
-    if (n > static_cast<std::int32_t>(frameBuffer.size()) - frameLength) FrameTooLarge();
-    std::memcpy(frameBuffer.data() + frameLength, bytes + position, static_cast<std::size_t>(n));
-    frameLength += n;
+    const std::size_t count = readBuffer.size();
+    const std::size_t at = FindPair(bytes, position, count, currentByte, kEnd);
+    const std::size_t last = at == count ? count - 1 : at;  // the last byte this step stores
+    const std::size_t n = last - position + 1;
+    if (n > static_cast<std::size_t>(maxFrameSize - frameLength)) FrameTooLarge();
+    std::memcpy(frameBuffer.get() + frameLength, bytes + position, n);
+    frameLength += static_cast<std::int32_t>(n);
     CarryLastTwo(bytes, position, last, previousByte, currentByte);
-    position = last + 1;
-    if (at == count) return;
-    complete(std::span<const std::uint8_t>(frameBuffer.data(), static_cast<std::size_t>(frameLength)));
+    if (at == count) return count;
     inFrame = false;
+    // The finished buffer goes on as it is; the next picture is assembled in the one returned.
+    frameBuffer = complete(std::move(frameBuffer), frameLength);
+    return at + 1;
 }
 
 }  // namespace zentro::video

@@ -5,13 +5,15 @@
 
 #include "bench/video/feed.h"
 #include "platform/base64/base64.h"
-#include "video/mjpeg_decoder.h"
+#include "video/frame_splitter.h"
 
 namespace {
 
-using zentro::video::MJPEGDecoder;
+using zentro::video::FrameBuffer;
+using zentro::video::FrameSplitter;
 
-// Cuts `feed` in reads of `chunk` bytes; `encode` also copies and encodes each picture.
+// Cuts `feed` in reads of `chunk` bytes; `encode` also encodes each picture from the buffer
+// it was cut into, as its delivery does.
 void Split(benchmark::State& state, bool encode) {
     const auto pictureSize = static_cast<std::size_t>(state.range(0));
     const auto chunk = static_cast<std::size_t>(state.range(1));
@@ -19,24 +21,24 @@ void Split(benchmark::State& state, bool encode) {
     const std::string feed = zentro::bench::MultipartFeed(pictureSize, count);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(feed.data()),
                                               feed.size());
-    std::vector<std::uint8_t> frameBuffer(1 << 20), readBuffer(chunk);
+    std::vector<std::uint8_t> readBuffer(chunk);
     std::size_t pictures = 0;
-    const MJPEGDecoder::PictureSink sink = [&](std::span<const std::uint8_t> picture) {
+    std::u16string text;
+    const auto sink = [&](FrameBuffer picture, std::int32_t length) {
         ++pictures;
-        if (!encode) return;
-        const std::vector<std::uint8_t> copy(picture.begin(), picture.end());
-        auto text = zentro::platform::EncodeBase64U16(copy);
-        benchmark::DoNotOptimize(text.data());
+        if (encode) {
+            zentro::platform::EncodeBase64U16(
+                std::span<const std::uint8_t>(picture.get(), static_cast<std::size_t>(length)), text);
+            benchmark::DoNotOptimize(text.data());
+        }
+        return picture;
     };
     for (auto _ : state) {
-        std::int32_t frameLength = 0;
-        bool inFrame = false;
-        std::uint8_t previousByte = 0, currentByte = 0;
+        FrameSplitter splitter(1 << 20, sink);
         for (std::size_t at = 0; at < bytes.size(); at += chunk) {
             const std::size_t n = std::min(chunk, bytes.size() - at);
             std::copy_n(bytes.data() + at, n, readBuffer.data());  // as the stream read does
-            MJPEGDecoder::ProcessChunk(sink, frameBuffer, frameLength, static_cast<std::int32_t>(n),
-                                       readBuffer, inFrame, previousByte, currentByte);
+            splitter.ProcessChunk(std::span<const std::uint8_t>(readBuffer.data(), n));
         }
     }
     if (pictures != count * static_cast<std::size_t>(state.iterations()))

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "video/mjpeg_decoder.h"
+#include "video/frame_splitter.h"
 
 namespace {
 
-using zentro::video::MJPEGDecoder;
+using zentro::video::FrameBuffer;
+using zentro::video::FrameSplitter;
 using Bytes = std::vector<std::uint8_t>;
 
 // "FF D8 'ab' 00": hex pairs, and quoted text as its bytes.
@@ -32,20 +33,18 @@ Bytes B(std::string_view text) {
     return out;
 }
 
+// Keeps each picture's bytes and hands the same buffer back, as when a picture is dropped.
 struct Splitter {
-    explicit Splitter(std::size_t maxFrameSize) : frameBuffer(maxFrameSize) {}
+    explicit Splitter(std::size_t maxFrameSize)
+        : splitter(static_cast<std::int32_t>(maxFrameSize), [this](FrameBuffer p, std::int32_t length) {
+              pictures.emplace_back(p.get(), p.get() + length);
+              return p;
+          }) {}
 
-    void Feed(const Bytes& read) {
-        MJPEGDecoder::ProcessChunk(
-            [&](std::span<const std::uint8_t> p) { pictures.emplace_back(p.begin(), p.end()); }, frameBuffer,
-            frameLength, static_cast<std::int32_t>(read.size()), read, inFrame, previousByte, currentByte);
-    }
+    void Feed(const Bytes& read) { splitter.ProcessChunk(read); }
 
-    Bytes frameBuffer;
-    std::int32_t frameLength = 0;
-    bool inFrame = false;
-    std::uint8_t previousByte = 0, currentByte = 0;
     std::vector<Bytes> pictures;
+    FrameSplitter splitter;
 };
 
 // The scan as one byte at a time, for comparison.
@@ -125,6 +124,49 @@ TEST(Splitter, APictureOfExactlyTheLimitPassesAndOneByteMoreEndsTheRun) {
     EXPECT_THROW(tiny.Feed(B("00 FF D8")), std::out_of_range);
 }
 
+// The marker search looks at long reads in blocks: a pair at any offset, with a block
+// border between its bytes or an FF decoy just before it, is found in the same place.
+TEST(Splitter, FindsTheEndMarkerAtEveryOffsetOfALongRead) {
+    for (std::size_t at = 0; at + 1 < 300; ++at) {
+        for (const bool decoy : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "end at " << at << (decoy ? " after FF 00" : ""));
+            Bytes read(300, 0x41);
+            if (decoy && at >= 2) read[at - 2] = 0xFF, read[at - 1] = 0x00;
+            read[at] = 0xFF;
+            read[at + 1] = 0xD9;
+            Splitter s(1024);
+            s.Feed(B("FF D8"));
+            s.Feed(read);
+            ReferenceScan reference(1024);
+            reference.Feed(B("FF D8"));
+            reference.Feed(read);
+            ASSERT_EQ(s.pictures, reference.pictures);
+        }
+    }
+}
+
+// The finished buffer is the picture: the run goes on in the buffer it is given back and
+// never writes into one it handed on.
+TEST(Splitter, APictureLeavesInItsOwnBufferAndTheNextIsCutIntoTheReturnedOne) {
+    std::vector<std::pair<FrameBuffer, std::int32_t>> kept;
+    std::vector<const std::uint8_t*> given;
+    FrameSplitter splitter(16, [&](FrameBuffer picture, std::int32_t length) {
+        kept.emplace_back(std::move(picture), length);
+        FrameBuffer next = zentro::video::NewFrameBuffer(16);
+        given.push_back(next.get());
+        return next;
+    });
+    splitter.ProcessChunk(B("FF D8 01 FF D9 FF D8 02 02 FF"));
+    splitter.ProcessChunk(B("D9 FF D8 03 03 03"));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].first.get(), given[0]);
+    const auto bytes = [](const std::pair<FrameBuffer, std::int32_t>& k) {
+        return Bytes(k.first.get(), k.first.get() + k.second);
+    };
+    EXPECT_EQ(bytes(kept[0]), B("FF D8 01 FF D9"));
+    EXPECT_EQ(bytes(kept[1]), B("FF D8 02 02 FF D9"));
+}
+
 TEST(Splitter, MatchesAByteByByteScanOnRandomSplits) {
     std::mt19937 random(12345);
     for (int round = 0; round < 300; ++round) {
@@ -154,9 +196,22 @@ TEST(Splitter, MatchesAByteByByteScanOnRandomSplits) {
         ASSERT_EQ(fastFailed, referenceFailed) << "round " << round;
         ASSERT_EQ(fast.pictures, reference.pictures) << "round " << round;
         if (!fastFailed) {
-            EXPECT_EQ(fast.inFrame, reference.inFrame);
-            EXPECT_EQ(fast.previousByte, reference.previous);
-            EXPECT_EQ(fast.currentByte, reference.current);
+            // The state carried to the next read: a D8 starts a picture only after FF while
+            // searching, and the end then closes whatever picture is open.
+            const Bytes tail = B("D8 D9 01 FF D9");
+            bool fastOver = false, referenceOver = false;
+            try {
+                fast.Feed(tail);
+            } catch (const std::out_of_range&) {
+                fastOver = true;
+            }
+            try {
+                reference.Feed(tail);
+            } catch (const std::out_of_range&) {
+                referenceOver = true;
+            }
+            ASSERT_EQ(fastOver, referenceOver) << "round " << round;
+            ASSERT_EQ(fast.pictures, reference.pictures) << "round " << round;
         }
     }
 }

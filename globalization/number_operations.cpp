@@ -29,6 +29,8 @@ constexpr NumberStyles kCurrencyStyles =
     kDecimalStyles | NumberStyles::AllowParentheses | NumberStyles::AllowCurrencySymbol;
 constexpr NumberStyles kPercentStyles = kCurrencyStyles | NumberStyles::AllowExponent;
 
+constexpr std::size_t kLongestNumberText = 256;
+
 std::u16string WithoutAll(std::u16string text, std::u16string_view symbol) {
     if (symbol.empty()) return text;
     for (std::size_t at = text.find(symbol); at != std::u16string::npos; at = text.find(symbol, at))
@@ -40,6 +42,9 @@ Outcome ParseNumberBody(std::u16string_view optionsJson) {
     const std::optional<GlobalizationOptions> request = ReadOptions(optionsJson);
     const GlobalizationOptions& r = Require(request);
     if (!r.numberString || r.numberString->empty()) RaiseInputFailure("NumberString is empty");
+    // No culture writes a number this long; refusing it keeps every parse short.
+    if (r.numberString->size() > kLongestNumberText)
+        throw platform::locale::ParseError("the text is longer than any number text");
     std::u16string text = *r.numberString;
     NumberStyles styles = kDecimalStyles;
     switch (NumberKindOf(r)) {

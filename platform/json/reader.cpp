@@ -4,13 +4,134 @@
 #include <rapidjson/stream.h>
 
 #include <string>
+#include <vector>
 
 namespace zentro::platform::json {
 
 namespace {
 
+// RapidJSON refuses number tokens beyond the range of a double and escaped lone surrogates,
+// both of which a host's JSON may hold. So a first pass over a copy of the text masks every
+// well-formed number token as "0" padded with spaces, keeping the token as written, and
+// rewrites every escaped lone surrogate as U+FFFD.
+class Prepared {
+public:
+    explicit Prepared(std::string_view bytes) : original_(bytes), text_(bytes) {}
+
+    // False when the text nests deeper than the reader's recursion may go.
+    bool Prepare() {
+        int depth = 0;
+        for (std::size_t i = 0; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (c == '"') {
+                i = StringEnd(i + 1);
+            } else if (c == '{' || c == '[') {
+                if (++depth > kMaxDepth) return false;
+            } else if (c == '}' || c == ']') {
+                --depth;
+            } else if (c == '-' || IsDigit(c)) {
+                i = MaskNumber(i);
+            }
+        }
+        return true;
+    }
+    std::string& Text() { return text_; }
+    struct Number {
+        std::size_t at;
+        std::string_view written;
+    };
+    // The masked number tokens in document order.
+    const std::vector<Number>& Numbers() const { return numbers_; }
+
+private:
+    // The reader recurses once per nesting level, so deeper texts are refused before it runs.
+    static constexpr int kMaxDepth = 256;
+
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    static int Hex(char c) {
+        if (IsDigit(c)) return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    // The code unit of the escape "\uXXXX" at `at`, or -1.
+    long Escape(std::size_t at) const {
+        if (at + 6 > text_.size() || text_[at] != '\\' || text_[at + 1] != 'u') return -1;
+        long unit = 0;
+        for (std::size_t k = at + 2; k < at + 6; ++k) {
+            const int h = Hex(text_[k]);
+            if (h < 0) return -1;
+            unit = unit * 16 + h;
+        }
+        return unit;
+    }
+
+    // The position of the closing quote of the string that starts at `i`, or the end.
+    std::size_t StringEnd(std::size_t i) {
+        for (; i < text_.size(); ++i) {
+            if (text_[i] == '"') return i;
+            if (text_[i] != '\\') continue;
+            const long unit = Escape(i);
+            if (unit >= 0xD800 && unit < 0xDC00) {
+                const long low = Escape(i + 6);
+                if (low >= 0xDC00 && low < 0xE000) {
+                    i += 11;
+                    continue;
+                }
+            }
+            if (unit >= 0xD800 && unit < 0xE000) text_.replace(i + 2, 4, "fffd");
+            ++i;  // the escaped character; the rest of an escape is plain text
+        }
+        return i;
+    }
+
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    static bool IsNumber(std::string_view t) {
+        std::size_t i = 0;
+        const auto digits = [&] {
+            const std::size_t from = i;
+            while (i < t.size() && IsDigit(t[i])) ++i;
+            return i > from;
+        };
+        if (i < t.size() && t[i] == '-') ++i;
+        if (i < t.size() && t[i] == '0')
+            ++i;
+        else if (!digits())
+            return false;
+        if (i < t.size() && t[i] == '.' && (++i, !digits())) return false;
+        if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+            ++i;
+            if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+            if (!digits()) return false;
+        }
+        return i == t.size();
+    }
+
+    // Masks the number token at `i` when it is well formed; returns its last position.
+    std::size_t MaskNumber(std::size_t i) {
+        std::size_t end = i;
+        while (end < text_.size() && (IsDigit(text_[end]) || text_[end] == '-' || text_[end] == '+' ||
+                                      text_[end] == '.' || text_[end] == 'e' || text_[end] == 'E'))
+            ++end;
+        // The reader refuses a run that is no number, whatever prefix of it it reads.
+        if (!IsNumber(std::string_view(text_).substr(i, end - i))) return end - 1;
+        numbers_.push_back({i, original_.substr(i, end - i)});
+        text_[i] = '0';
+        for (std::size_t k = i + 1; k < end; ++k) text_[k] = ' ';
+        return end - 1;
+    }
+
+    std::string_view original_;
+    std::string text_;
+    std::vector<Number> numbers_;
+};
+
 struct Adapter {
     Handler& to;
+    const char* text;
+    const std::vector<Prepared::Number>& numbers;
+    std::size_t nextNumber = 0;
     bool Null() { return to.Null(); }
     bool Bool(bool b) { return to.Bool(b); }
     bool Int(int) { return false; }
@@ -18,7 +139,11 @@ struct Adapter {
     bool Int64(std::int64_t) { return false; }
     bool Uint64(std::uint64_t) { return false; }
     bool Double(double) { return false; }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return to.Number({s, n}); }
+    bool RawNumber(const char* s, rapidjson::SizeType, bool) {
+        if (nextNumber == numbers.size() || numbers[nextNumber].at != static_cast<std::size_t>(s - text))
+            return false;
+        return to.Number(numbers[nextNumber++].written);
+    }
     bool String(const char* s, rapidjson::SizeType n, bool) { return to.String({s, n}); }
     bool StartObject() { return to.StartObject(); }
     bool Key(const char* s, rapidjson::SizeType n, bool) { return to.Key({s, n}); }
@@ -29,46 +154,24 @@ struct Adapter {
 
 bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The reader recurses once per nesting level, so deeper texts are refused before it runs.
-constexpr int kMaxDepth = 256;
-
-bool NestingWithinLimit(std::string_view bytes) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > kMaxDepth) return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool Read(std::string_view bytes, Handler& handler) {
-    if (!NestingWithinLimit(bytes)) return false;
-    // Parsed in place in a copy of its own, numbers as their text. In place, the reader keeps
-    // no stack of its own. It stops after the value, so that the rest can be checked byte by
-    // byte (a NUL included). The bytes come from our own UTF-8 encoder: no validating.
-    std::string text(bytes);
+    Prepared prepared(bytes);
+    if (!prepared.Prepare()) return false;
+    // Parsed in place, numbers as their text. In place, the reader keeps no stack of its own.
+    // It stops after the value, so that the rest can be checked byte by byte (a NUL
+    // included). The bytes come from our own UTF-8 encoder: no validating.
+    std::string& text = prepared.Text();
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
                                 rapidjson::kParseStopWhenDoneFlag;
     rapidjson::InsituStringStream stream(text.data());
     rapidjson::Reader reader;
-    Adapter adapter{handler};
+    Adapter adapter{handler, text.data(), prepared.Numbers()};
     if (reader.Parse<kFlags>(stream, adapter).IsError()) return false;
-    for (std::size_t i = stream.Tell(); i < bytes.size(); ++i)
-        if (!IsJsonSpace(bytes[i])) return false;
+    // After the value the copy is as it came, but for a masked number's padding.
+    for (std::size_t i = stream.Tell(); i < text.size(); ++i)
+        if (!IsJsonSpace(text[i])) return false;
     return true;
 }
 

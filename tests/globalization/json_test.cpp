@@ -57,7 +57,16 @@ TEST(JsonReader, RejectsWhatIsNoSingleRequestObject) {
                                            u"{\"numberString\":[1]}",
                                            u"{\"options\":\"x\"}",
                                            u"{\"options\":1}",
-                                           u"{\"options\":[]}"}) {
+                                           u"{\"options\":[]}",
+                                           u"{\"number\":01}",
+                                           u"{\"number\":1.}",
+                                           u"{\"number\":-}",
+                                           u"{\"number\":1e}",
+                                           u"{\"number\":1 2}",
+                                           u"{\"numberString\":+1}",
+                                           u"{\"numberString\":1.5.3}",
+                                           u"{\"numberString\":\"\\ud80\"}",
+                                           u"{\"date\":1e400}"}) {
         EXPECT_THROW(Read(text), globalization::JsonReadError) << Utf8(text);
     }
 }
@@ -94,6 +103,17 @@ TEST(JsonReader, ReadsMembersByTheirKind) {
         {u"{\"options\":{\"y\":[1],\"type\":\"c\",\"Type\":\"d\"},\"currencyCode\":\"EUR\"}", 0, 0,
          std::nullopt, u"c", true},
         {u"{\"options\":{\"type\":5},\"number\":3,\"date\":4}", 4, 3, std::nullopt, u"5", true},
+        // Beyond a double's range: kept as written for text, infinity or zero for numbers.
+        {u"{\"numberString\":1e400}", 0, 0, u"1e400"},
+        {u"{\"numberString\":-123456789012345678901234567890e-999999}", 0, 0,
+         u"-123456789012345678901234567890e-999999"},
+        {u"{\"date\":0e400,\"number\":-1E400}", 0, -std::numeric_limits<double>::infinity()},
+        {u"{\"number\":1e-400,\"options\":{\"type\":1e400}}", 0, 0, std::nullopt, u"1e400", true},
+        // Lone surrogates, as a host's JSON.stringify escapes them, read as U+FFFD.
+        {u"{\"numberString\":\"\\ud800\"}", 0, 0, u"\uFFFD"},
+        {u"{\"numberString\":\"\\udc00\\ud800x\\ud800\\u0041\"}", 0, 0, u"\uFFFD\uFFFDx\uFFFDA"},
+        {u"{\"numberString\":\"\\ud83d\\ude00\\\\ud800\"}", 0, 0, u"\U0001F600\\ud800"},
+        {u"{\"x\\ud800\":1,\"numberString\":\"\\uDBFF\\uDFFF\"}", 0, 0, u"\U0010FFFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.text));

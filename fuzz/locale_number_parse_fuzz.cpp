@@ -28,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return i;
     }();
     const auto styles = static_cast<NumberStyles>((data[0] | (data[1] << 8)) & 0x1ff);
+    const auto separators = static_cast<Separators>((data[1] >> 1) % 3);
     const std::u16string text =
         zentro::platform::json::FromUtf8(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
     double value = 0;
-    if (TryParseNumber(text, styles, info, value) && !std::isfinite(value)) std::abort();
+    if (TryParseNumber(text, styles, separators, info, value) && !std::isfinite(value)) std::abort();
     return 0;
 }

@@ -10,6 +10,7 @@ namespace zentro::globalization {
 namespace {
 
 using platform::locale::NumberStyles;
+using platform::locale::Separators;
 
 enum class NumberKind { Decimal, Percent, Currency };
 
@@ -47,21 +48,24 @@ Outcome ParseNumberBody(std::u16string_view optionsJson) {
         throw platform::locale::ParseError("the text is longer than any number text");
     std::u16string text = *r.numberString;
     NumberStyles styles = kDecimalStyles;
+    Separators separators = Separators::Number;
     switch (NumberKindOf(r)) {
         case NumberKind::Percent:
             styles = kPercentStyles;
+            separators = Separators::Percent;
             // The user's own percent symbol, whatever the working culture is.
             text = WithoutAll(std::move(text), Culture::Current()->NumberFormat().percentSymbol);
             break;
         case NumberKind::Currency:
             styles = kCurrencyStyles;
+            separators = Separators::Currency;
             break;
         case NumberKind::Decimal:
             break;
     }
     const std::shared_ptr<const Culture> working = WorkingCulture();
     const Culture& culture = working ? *working : *Culture::Current();
-    const double value = culture.Parse(text, styles);
+    const double value = culture.Parse(text, styles, separators);
     return ToJsonProperty(value, u"value", OutputCulture().GeneralText(value));
 }
 

@@ -46,16 +46,22 @@ int SymbolPlacement(const icu::number::LocalizedNumberFormatter& formatter, cons
     std::u16string text;
     for (const char16_t c : FromIcu(printed))
         if (!IsBidiMark(c)) text += c;
-    const auto isDigit = [&](char16_t c) {
+    // A digit's units, supplementary-plane digits included.
+    const auto isDigit = [&](std::size_t at) {
+        char32_t c = text[at];
         if (c >= u'0' && c <= u'9') return true;
-        for (const char16_t d : info.digits)
+        if (c >= 0xD800 && c < 0xDC00 && at + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+        else if (c >= 0xDC00 && c < 0xE000 && at > 0 && text[at - 1] >= 0xD800 && text[at - 1] < 0xDC00)
+            c = 0x10000 + ((text[at - 1] - 0xD800) << 10) + (c - 0xDC00);
+        for (const char32_t d : info.digits)
             if (c == d) return true;
         return false;
     };
     std::size_t first = 0;
-    while (first < text.size() && !isDigit(text[first])) ++first;
+    while (first < text.size() && !isDigit(first)) ++first;
     std::size_t last = text.size();
-    while (last > first && !isDigit(text[last - 1])) --last;
+    while (last > first && !isDigit(last - 1)) --last;
     if (first > 0) return IsSpace(text[first - 1]) ? 2 : 0;
     return last < text.size() && IsSpace(text[last]) ? 3 : 1;
 }
@@ -81,9 +87,29 @@ void Settle(const icu::number::LocalizedNumberFormatter& formatter) {
     }
 }
 
-void ReadNumberData(Culture::Impl& c) {
+// A culture without a region has no currency of its own in ICU ("XXX"); it takes the one
+// of its likely region, as "de" takes de-DE's euro.
+icu::Locale NumberLocale(const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::DecimalFormatSymbols symbols(c.locale, status);
+    char given[8];
+    if (*locale.getCountry() != '\0' || locale.getKeywordValue("currency", given, sizeof given, status) > 0)
+        return locale;
+    icu::Locale likely(locale);
+    likely.addLikelySubtags(status);
+    UChar code[4];
+    const int32_t length = ucurr_forLocale(likely.getName(), code, 4, &status);
+    if (U_FAILURE(status) || length != 3) return locale;
+    char ascii[4] = {};
+    u_UCharsToChars(code, ascii, 3);
+    icu::Locale withCurrency(locale);
+    withCurrency.setKeywordValue("currency", ascii, status);
+    return U_SUCCESS(status) ? withCurrency : locale;
+}
+
+void ReadNumberData(Culture::Impl& c) {
+    const icu::Locale locale = NumberLocale(c.locale);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(locale, status);
     CheckIcu(status, "number symbols");
     using S = icu::DecimalFormatSymbols;
     const auto get = [&](S::ENumberFormatSymbol s) { return FromIcu(symbols.getSymbol(s)); };
@@ -103,19 +129,19 @@ void ReadNumberData(Culture::Impl& c) {
         S::kFourDigitSymbol,  S::kFiveDigitSymbol, S::kSixDigitSymbol, S::kSevenDigitSymbol,
         S::kEightDigitSymbol, S::kNineDigitSymbol};
     for (int d = 0; d < 10; ++d) {
-        const std::u16string digit = get(kDigits[d]);
-        n.digits[d] = digit.size() == 1 ? digit[0] : static_cast<char16_t>(u'0' + d);
+        const icu::UnicodeString digit = symbols.getSymbol(kDigits[d]);
+        n.digits[d] = digit.countChar32() == 1 ? static_cast<char32_t>(digit.char32At(0)) : U'0' + d;
     }
 
-    c.fixed = icu::number::NumberFormatter::withLocale(c.locale)
+    c.fixed = icu::number::NumberFormatter::withLocale(locale)
                   .precision(icu::number::Precision::fixedFraction(2))
                   .grouping(UNUM_GROUPING_OFF)
                   .roundingMode(UNUM_ROUND_HALFUP);
     status = U_ZERO_ERROR;
-    icu::NumberFormat* percent = icu::NumberFormat::createPercentInstance(c.locale, status);
+    icu::NumberFormat* percent = icu::NumberFormat::createPercentInstance(locale, status);
     c.percent = StyleFormatter(percent, status);
     status = U_ZERO_ERROR;
-    icu::NumberFormat* currency = icu::NumberFormat::createCurrencyInstance(c.locale, status);
+    icu::NumberFormat* currency = icu::NumberFormat::createCurrencyInstance(locale, status);
     c.currency = StyleFormatter(currency, status);
     n.currencyPositivePattern = SymbolPlacement(c.currency, n);
     // Percent codes count the other way round: 0 "n %", 1 "n%", 2 "%n", 3 "% n".
@@ -183,7 +209,8 @@ void ReadDateData(Culture::Impl& c) {
     names = symbols.getAmPmStrings(count);
     const std::vector<std::u16string> amPm = Names(names, count, 0, 2);
     f.amPm = {amPm[0], amPm[1]};
-    f.digits = c.number.digits;
+    for (int k = 0; k < 10; ++k)
+        f.digits[k] = c.number.digits[k] < 0x10000 ? static_cast<char16_t>(c.number.digits[k]) : u'0' + k;
 
     const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(c.locale, status));
     CheckIcu(status, "calendar");

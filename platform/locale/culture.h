@@ -66,8 +66,9 @@ public:
     std::u16string Format(std::u16string_view composite, double value) const;
     std::u16string Format(std::u16string_view composite, LocalDateTime value) const;
 
-    // Reads `text` under `styles` with this culture's symbols; throws ParseError.
-    double Parse(std::u16string_view text, NumberStyles styles) const;
+    // Reads `text` under `styles` with this culture's symbols and the given separators;
+    // throws ParseError.
+    double Parse(std::u16string_view text, NumberStyles styles, Separators separators) const;
     // Reads `text` as exactly `pattern`, the whole text of at most 256 units; throws ParseError.
     DateTimeParts ParseExact(std::u16string_view text, std::u16string_view pattern) const;
 

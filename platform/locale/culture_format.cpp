@@ -183,9 +183,9 @@ void FindDirectPatterns(Culture::Impl& culture) {
     }
 }
 
-double Culture::Parse(std::u16string_view text, NumberStyles styles) const {
+double Culture::Parse(std::u16string_view text, NumberStyles styles, Separators separators) const {
     double value = 0;
-    if (!TryParseNumber(text, styles, impl_->number, value))
+    if (!TryParseNumber(text, styles, separators, impl_->number, value))
         throw ParseError("the text is not a number in the culture " +
                          std::string(impl_->name.begin(), impl_->name.end()));
     return value;

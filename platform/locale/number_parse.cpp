@@ -8,29 +8,42 @@ namespace zentro::platform::locale {
 
 namespace {
 
-bool IsWhite(char16_t c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
 bool IsSpace(char16_t c) { return c == 0x20 || c == 0xA0 || c == 0x202F; }
+bool IsWhite(char16_t c) { return IsSpace(c) || (c >= 0x09 && c <= 0x0D); }
+// Cultures of right-to-left scripts wrap signs, symbols and whole amounts in these.
+bool IsBidiMark(char16_t c) { return c == 0x200E || c == 0x200F || c == 0x061C; }
 
 // The state bits a parse collects on its way through the text.
 enum : unsigned { kSign = 1, kParens = 2, kDigits = 4, kNonZero = 8, kDecimal = 16, kCurrency = 32 };
 
 class Reader {
 public:
-    Reader(std::u16string_view text, NumberStyles styles, const NumberFormatInfo& info)
+    Reader(std::u16string_view text, NumberStyles styles, Separators separators, const NumberFormatInfo& info)
         : text_(text), styles_(styles), info_(info) {
-        if (Has(styles, NumberStyles::AllowCurrencySymbol)) {
-            currency_ = info.currencySymbol;
-            decimal_ = info.currencyDecimalSeparator;
-            group_ = info.currencyGroupSeparator;
-            altDecimal_ = info.numberDecimalSeparator;
-            altGroup_ = info.numberGroupSeparator;
-            parsingCurrency_ = true;
-        } else {
-            decimal_ = info.numberDecimalSeparator;
-            group_ = info.numberGroupSeparator;
+        if (Has(styles, NumberStyles::AllowCurrencySymbol)) currency_ = info.currencySymbol;
+        switch (separators) {
+            case Separators::Number:
+                decimal_ = info.numberDecimalSeparator;
+                group_ = info.numberGroupSeparator;
+                break;
+            case Separators::Percent:
+                decimal_ = info.percentDecimalSeparator;
+                group_ = info.percentGroupSeparator;
+                // A percent text comes without its symbol, which may have stood between
+                // the sign and the space before the digits.
+                whiteAfterSign_ = true;
+                break;
+            case Separators::Currency:
+                decimal_ = info.currencyDecimalSeparator;
+                group_ = info.currencyGroupSeparator;
+                // The number separators too, where neither stands for the other kind of
+                // currency separator.
+                if (info.numberDecimalSeparator != decimal_ && info.numberDecimalSeparator != group_)
+                    altDecimal_ = info.numberDecimalSeparator;
+                if (info.numberGroupSeparator != group_ && info.numberGroupSeparator != decimal_)
+                    altGroup_ = info.numberGroupSeparator;
+                break;
         }
-        groupSpaces_ = group_.size() == 1 && IsSpace(group_[0]);
-        altGroupSpaces_ = altGroup_.size() == 1 && IsSpace(altGroup_[0]);
     }
 
     bool Read(double& value) {
@@ -40,6 +53,7 @@ public:
         ReadExponent();
         ReadTrailing();
         if (state_ & kParens) return false;
+        SkipMarks();
         if (pos_ != text_.size()) return false;
         return Compose(value);
     }
@@ -47,16 +61,24 @@ public:
 private:
     char16_t Peek() const { return pos_ < text_.size() ? text_[pos_] : u'\0'; }
     bool AtEnd() const { return pos_ >= text_.size(); }
+    void SkipMarks() {
+        while (pos_ < text_.size() && IsBidiMark(text_[pos_])) ++pos_;
+    }
 
-    // Length of `symbol` at the current position, or 0. With `spaces`, the three space
-    // characters stand for one another.
-    std::size_t Match(std::u16string_view symbol, bool spaces = false) const {
-        if (symbol.empty() || text_.size() - pos_ < symbol.size()) return 0;
-        for (std::size_t i = 0; i < symbol.size(); ++i) {
-            const char16_t t = text_[pos_ + i];
-            if (t != symbol[i] && !(spaces && IsSpace(t) && IsSpace(symbol[i]))) return 0;
+    // Length in the text of `symbol` at the current position, or 0. Bidi marks on either side
+    // are passed over, and the three space characters stand for one another.
+    std::size_t Match(std::u16string_view symbol) const {
+        std::size_t t = pos_, s = 0;
+        bool any = false;
+        while (true) {
+            while (s < symbol.size() && IsBidiMark(symbol[s])) ++s;
+            if (s == symbol.size()) return any ? t - pos_ : 0;
+            while (t < text_.size() && IsBidiMark(text_[t])) ++t;
+            if (t == text_.size()) return 0;
+            if (text_[t] != symbol[s] && !(IsSpace(text_[t]) && IsSpace(symbol[s]))) return 0;
+            ++t, ++s;
+            any = true;
         }
-        return symbol.size();
     }
     std::size_t MatchNegative() const {
         if (const std::size_t n = Match(info_.negativeSign)) return n;
@@ -66,10 +88,20 @@ private:
         if (const std::size_t n = Match(info_.positiveSign)) return n;
         return info_.positiveSign != u"+" ? Match(u"+") : 0;
     }
-    int Digit(char16_t c) const {
+    // The value of the digit at the current position and its length in units, or -1.
+    int Digit(std::size_t& length) const {
+        const char16_t c = Peek();
+        length = 1;
         if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c <= 0x7F || AtEnd()) return -1;
+        char32_t point = c;
+        if (c >= 0xD800 && c < 0xDC00 && pos_ + 1 < text_.size() && text_[pos_ + 1] >= 0xDC00 &&
+            text_[pos_ + 1] < 0xE000) {
+            point = 0x10000 + ((c - 0xD800) << 10) + (text_[pos_ + 1] - 0xDC00);
+            length = 2;
+        }
         for (int d = 0; d < 10; ++d)
-            if (info_.digits[d] == c && c > 0x7F) return d;
+            if (info_.digits[d] == point) return d;
         return -1;
     }
     bool Sign(bool leading) {
@@ -101,8 +133,8 @@ private:
         while (!AtEnd()) {
             const char16_t c = Peek();
             // White space after a sign only once a currency symbol was seen.
-            if (IsWhite(c) && Has(styles_, NumberStyles::AllowLeadingWhite) &&
-                (!(state_ & kSign) || (state_ & kCurrency))) {
+            if (IsBidiMark(c) || (IsWhite(c) && Has(styles_, NumberStyles::AllowLeadingWhite) &&
+                                  (!(state_ & kSign) || (state_ & kCurrency) || whiteAfterSign_))) {
                 ++pos_;
             } else if (Sign(true)) {
             } else if (c == u'(' && Has(styles_, NumberStyles::AllowParentheses) && !(state_ & kSign)) {
@@ -116,10 +148,9 @@ private:
     }
 
     void ReadDigits() {
-        const bool mayAlt = parsingCurrency_ && !(state_ & kCurrency);
         while (!AtEnd()) {
-            const int d = Digit(Peek());
             std::size_t n = 0;
+            const int d = Digit(n);
             if (d >= 0) {
                 state_ |= kDigits;
                 if (d != 0 || (state_ & kNonZero)) {
@@ -129,15 +160,15 @@ private:
                 } else if (state_ & kDecimal) {
                     --scale_;
                 }
+                pos_ += n;
+            } else if (IsBidiMark(Peek())) {
                 ++pos_;
             } else if (Has(styles_, NumberStyles::AllowDecimalPoint) && !(state_ & kDecimal) &&
-                       ((n = Match(decimal_)) || (mayAlt && (n = Match(altDecimal_))))) {
+                       ((n = Match(decimal_)) || (n = Match(altDecimal_)))) {
                 state_ |= kDecimal;
                 pos_ += n;
             } else if (Has(styles_, NumberStyles::AllowThousands) && (state_ & kDigits) &&
-                       !(state_ & kDecimal) &&
-                       ((n = Match(group_, groupSpaces_)) ||
-                        (mayAlt && (n = Match(altGroup_, altGroupSpaces_))))) {
+                       !(state_ & kDecimal) && ((n = Match(group_)) || (n = Match(altGroup_)))) {
                 pos_ += n;
             } else {
                 return;
@@ -156,12 +187,13 @@ private:
             pos_ += m;
             negativeExponent = true;
         }
-        if (AtEnd() || Digit(Peek()) < 0) {
+        std::size_t n = 0;
+        if (AtEnd() || Digit(n) < 0) {
             pos_ = start;
             return;
         }
         long exponent = 0;
-        for (int d; !AtEnd() && (d = Digit(Peek())) >= 0; ++pos_)
+        for (int d; !AtEnd() && (d = Digit(n)) >= 0; pos_ += n)
             if (exponent < 100000) exponent = exponent * 10 + d;
         scale_ += negativeExponent ? -exponent : exponent;
     }
@@ -169,7 +201,7 @@ private:
     void ReadTrailing() {
         while (!AtEnd()) {
             const char16_t c = Peek();
-            if (IsWhite(c) && Has(styles_, NumberStyles::AllowTrailingWhite)) {
+            if (IsBidiMark(c) || (IsWhite(c) && Has(styles_, NumberStyles::AllowTrailingWhite))) {
                 ++pos_;
             } else if (Sign(false)) {
             } else if (c == u')' && (state_ & kParens)) {
@@ -201,7 +233,7 @@ private:
     NumberStyles styles_;
     const NumberFormatInfo& info_;
     std::u16string_view currency_, decimal_, group_, altDecimal_, altGroup_;
-    bool parsingCurrency_ = false, groupSpaces_ = false, altGroupSpaces_ = false;
+    bool whiteAfterSign_ = false;
     std::size_t pos_ = 0;
     unsigned state_ = 0;
     bool negative_ = false;
@@ -211,9 +243,9 @@ private:
 
 }  // namespace
 
-bool TryParseNumber(std::u16string_view text, NumberStyles styles, const NumberFormatInfo& info,
-                    double& value) {
-    return Reader(text, styles, info).Read(value);
+bool TryParseNumber(std::u16string_view text, NumberStyles styles, Separators separators,
+                    const NumberFormatInfo& info, double& value) {
+    return Reader(text, styles, separators, info).Read(value);
 }
 
 }  // namespace zentro::platform::locale

@@ -41,11 +41,16 @@ struct NumberFormatInfo {
     std::u16string positiveSign;
     int currencyPositivePattern = 0;  // 0 "$n", 1 "n$", 2 "$ n", 3 "n $"
     int percentPositivePattern = 0;   // 0 "n %", 1 "n%", 2 "%n", 3 "% n"
-    std::array<char16_t, 10> digits{u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9'};
+    std::array<char32_t, 10> digits{U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9'};
 };
 
+// Which of the culture's separator pairs a text is written with. Currency texts may also use
+// the number separators where those differ.
+enum class Separators { Number, Currency, Percent };
+
 // The finite value of `text`; false when the text does not read or the value is not finite.
-bool TryParseNumber(std::u16string_view text, NumberStyles styles, const NumberFormatInfo& info,
-                    double& value);
+// U+00A0 and U+202F count as white space, and bidi marks are passed over.
+bool TryParseNumber(std::u16string_view text, NumberStyles styles, Separators separators,
+                    const NumberFormatInfo& info, double& value);
 
 }  // namespace zentro::platform::locale

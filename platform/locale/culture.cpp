@@ -4,20 +4,29 @@
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/dtfmtsym.h>
+#include <unicode/localebuilder.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/ucurr.h>
 #include <unicode/ures.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/locale/culture_impl.h"
 #include "platform/locale/icu_text.h"
+#include "platform/sync/mutex.h"
 
 namespace zentro::platform::locale {
 
 namespace {
+
+using platform::Mutex;
+using platform::MutexLock;
 
 std::atomic<std::uint64_t> nextSerial{1};
 
@@ -236,42 +245,136 @@ std::string EnvironmentLocale() {
     return {};
 }
 
-}  // namespace
-
-Culture::Culture(Key, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Culture::~Culture() = default;
-
-std::shared_ptr<const Culture> Culture::Find(std::u16string_view name) {
-    const std::string tag = Ascii(name);
+// The locale a tag names, under its canonical form: ICU's canonicalization ("ji" is yi),
+// then, where that has no data of its own, the form without a script the language and
+// region imply ("en-Latn-US" is en-US), or without variants whose data ICU lacks
+// ("ca-ES-valencia" reads ca-ES's). None when ICU has no data for any of them.
+std::optional<icu::Locale> Resolve(const std::string& tag) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
-    if (tag.empty() || U_FAILURE(status) || !HasOwnData(locale))
-        throw UnknownCulture("no culture is named \"" + tag + "\"");
-    auto impl = std::make_unique<Impl>();
+    if (U_FAILURE(status)) return std::nullopt;
+    locale.canonicalize(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    if (HasOwnData(locale)) return locale;
+    if (*locale.getScript()) {
+        icu::Locale implied = icu::LocaleBuilder().setLocale(locale).setScript("").build(status);
+        icu::Locale likely = implied;
+        likely.addLikelySubtags(status);
+        if (U_SUCCESS(status) && std::strcmp(likely.getScript(), locale.getScript()) == 0 &&
+            HasOwnData(implied))
+            return implied;
+        status = U_ZERO_ERROR;
+    }
+    if (*locale.getVariant()) {
+        const icu::Locale plain = icu::LocaleBuilder().setLocale(locale).setVariant("").build(status);
+        if (U_SUCCESS(status) && HasOwnData(plain)) return locale;
+    }
+    return std::nullopt;
+}
+
+// Cultures once made, by their canonical name and by the names asked for them, so that a
+// switch back costs a lookup. Both maps are bounded: names beyond the bound are made anew.
+class CultureCache {
+public:
+    std::shared_ptr<const Culture> ByRequest(std::u16string_view name) {
+        const MutexLock lock(mutex_);
+        const auto found = byRequest_.find(std::u16string(name));
+        return found == byRequest_.end() ? nullptr : found->second;
+    }
+    std::shared_ptr<const Culture> ByName(const std::string& canonical) {
+        const MutexLock lock(mutex_);
+        const auto found = byName_.find(canonical);
+        return found == byName_.end() ? nullptr : found->second;
+    }
+    // The culture kept under `canonical`: `made`, or the one another thread kept first.
+    std::shared_ptr<const Culture> Keep(const std::string& canonical, std::shared_ptr<const Culture> made) {
+        const MutexLock lock(mutex_);
+        if (byName_.size() >= kMostCultures) return made;
+        return byName_.try_emplace(canonical, std::move(made)).first->second;
+    }
+    void Remember(std::u16string_view name, const std::shared_ptr<const Culture>& culture) {
+        const MutexLock lock(mutex_);
+        if (byRequest_.size() >= kMostNames) byRequest_.clear();
+        byRequest_.try_emplace(std::u16string(name), culture);
+    }
+
+private:
+    // ICU has some 800 cultures; a host switches among a few.
+    static constexpr std::size_t kMostCultures = 1024;
+    static constexpr std::size_t kMostNames = 4096;
+    Mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const Culture>> byName_ ZENTRO_GUARDED_BY(mutex_);
+    std::unordered_map<std::u16string, std::shared_ptr<const Culture>> byRequest_ ZENTRO_GUARDED_BY(mutex_);
+};
+
+std::unique_ptr<Culture::Impl> MakeCulture(icu::Locale locale, const std::string& canonical) {
+    auto impl = std::make_unique<Culture::Impl>();
     impl->serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
-    const std::string canonical = locale.toLanguageTag<std::string>(status);
-    CheckIcu(status, "language tag");
     impl->name.assign(canonical.begin(), canonical.end());
     // Names, patterns, parse and format all agree on the Gregorian calendar.
+    UErrorCode status = U_ZERO_ERROR;
     locale.setKeywordValue("calendar", "gregorian", status);
     CheckIcu(status, "calendar keyword");
     impl->locale = locale;
     ReadNumberData(*impl);
     ReadDateData(*impl);
     FindDirectPatterns(*impl);
-    return std::make_shared<const Culture>(Key{}, std::move(impl));
+    return impl;
+}
+
+}  // namespace
+
+Culture::Culture(Key, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Culture::~Culture() = default;
+
+std::shared_ptr<const Culture> Culture::Find(std::u16string_view name) {
+    static CultureCache cache;
+    if (std::shared_ptr<const Culture> known = cache.ByRequest(name)) return known;
+    const std::string tag = Ascii(name);
+    std::optional<icu::Locale> resolved;
+    if (!tag.empty()) resolved = Resolve(tag);
+    if (!resolved) throw UnknownCulture("no culture is named \"" + tag + "\"");
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string canonical = resolved->toLanguageTag<std::string>(status);
+    CheckIcu(status, "language tag");
+    std::shared_ptr<const Culture> culture = cache.ByName(canonical);
+    if (!culture)
+        culture =
+            cache.Keep(canonical, std::make_shared<const Culture>(Key{}, MakeCulture(*resolved, canonical)));
+    cache.Remember(name, culture);
+    return culture;
+}
+
+std::string Culture::TagOfPosixLocale(std::string_view id) {
+    const std::size_t at = id.find('@');
+    const std::string_view modifier = at == std::string_view::npos ? std::string_view() : id.substr(at + 1);
+    const std::string base(id.substr(0, std::min(id.find('.'), at)));
+    if (base.empty() || base == "C" || base == "POSIX") return {};
+    // glibc's modifiers that name a script or a variant; the rest (@euro) add nothing.
+    static constexpr std::pair<std::string_view, const char*> kScripts[] = {
+        {"latin", "Latn"}, {"cyrillic", "Cyrl"}, {"devanagari", "Deva"}, {"arabic", "Arab"}};
+    UErrorCode status = U_ZERO_ERROR;
+    icu::LocaleBuilder builder;
+    builder.setLocale(icu::Locale(base.c_str()));
+    for (const auto& [name, script] : kScripts)
+        if (modifier == name) builder.setScript(script);
+    if (modifier == "valencia") builder.setVariant("valencia");
+    const icu::Locale locale = builder.build(status);
+    const std::string tag = locale.toLanguageTag<std::string>(status);
+    return U_SUCCESS(status) ? tag : std::string();
 }
 
 const std::shared_ptr<const Culture>& Culture::Current() {
     static const std::shared_ptr<const Culture> current = [] {
-        std::string id = EnvironmentLocale();
-        id = id.substr(0, id.find_first_of(".@"));
-        if (id.empty() || id == "C" || id == "POSIX") return Find(u"en-US");
-        UErrorCode status = U_ZERO_ERROR;
-        const std::string tag = icu::Locale(id.c_str()).toLanguageTag<std::string>(status);
-        try {
-            if (U_SUCCESS(status)) return Find(std::u16string(tag.begin(), tag.end()));
-        } catch (const UnknownCulture&) {
+        const std::string id = EnvironmentLocale();
+        const std::string tag = TagOfPosixLocale(id);
+        const std::string plain = TagOfPosixLocale(id.substr(0, id.find('@')));
+        // The modifier's tag first; a modifier ICU has no culture for is passed over.
+        for (const std::string& name : {tag, plain}) {
+            try {
+                if (!name.empty()) return Find(std::u16string(name.begin(), name.end()));
+            } catch (const UnknownCulture&) {
+            }
         }
         return Find(u"en-US");
     }();

@@ -48,10 +48,13 @@ struct DateTimeFormatInfo {
 
 class Culture {
 public:
-    // The culture named `name`; throws UnknownCulture for a name ICU has no data of its own for.
+    // The culture named `name` or its canonical form, made once and kept; throws
+    // UnknownCulture for a name ICU has no data of its own for.
     static std::shared_ptr<const Culture> Find(std::u16string_view name);
     // The user's culture, from the environment; made once.
     static const std::shared_ptr<const Culture>& Current();
+    // The BCP 47 tag a POSIX locale name ("sr_RS.UTF-8@latin") stands for; empty for C and POSIX.
+    static std::string TagOfPosixLocale(std::string_view id);
 
     ~Culture();
     Culture(const Culture&) = delete;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "locale_fixture.h"
+#include "platform/locale/culture.h"
 #include "runtime/classes.h"
 #include "runtime/com_ptr.h"
 #include "runtime/hstring.h"
@@ -91,18 +92,52 @@ TEST_F(LocaleTest, FailureMatrixFollowsTheOrderOfChecks) {
 }
 
 TEST_F(LocaleTest, UnknownCultureKeepsThePreviousOne) {
-    for (const std::u16string_view name : {u"en_US", u"", u"xx-XX", u"en-ZZ", u"not a culture", u"und"}) {
+    for (const std::u16string_view name :
+         {u"en_US", u"", u"xx-XX", u"en-ZZ", u"not a culture", u"und", u"en-Cyrl-US", u"xx-valencia"}) {
         EXPECT_THROW(Proxy::SetCulture(name), std::invalid_argument) << Utf8(name);
         EXPECT_EQ(Proxy::GetLocaleName(u""), u"{\"code\":0,\"message\":\"No culture has been set\"}");
     }
     const std::pair<std::u16string_view, std::u16string_view> known[] = {
-        {u"EN-us", u"en-US"}, {u"de-DE", u"de-DE"}, {u"zh-Hant-TW", u"zh-Hant-TW"}};
+        {u"EN-us", u"en-US"},
+        {u"de-DE", u"de-DE"},
+        // Canonical forms ICU has data for: aliases, an implied script, a variant of a culture.
+        {u"en-Latn-US", u"en-US"},
+        {u"ji", u"yi"},
+        {u"iw-IL", u"he-IL"},
+        {u"ca-ES-valencia", u"ca-ES-valencia"},
+        {u"sr-Latn-RS", u"sr-Latn-RS"},
+        {u"zh-Hant-TW", u"zh-Hant-TW"}};
     for (const auto& [name, canonical] : known) {
         Proxy::SetCulture(name);
         EXPECT_EQ(Proxy::GetLocaleName(u""), u"{\"value\":\"" + std::u16string(canonical) + u"\"}");
     }
     EXPECT_THROW(Proxy::SetCulture(u"xx-XX"), std::invalid_argument);
     EXPECT_EQ(Proxy::GetLocaleName(u""), u"{\"value\":\"zh-Hant-TW\"}");
+}
+
+TEST(LocaleService, CultureOnceMadeIsKeptUnderEachName) {
+    using platform::locale::Culture;
+    const std::shared_ptr<const Culture> first = Culture::Find(u"de-DE");
+    Culture::Find(u"fr-FR");
+    EXPECT_EQ(Culture::Find(u"de-DE"), first);
+    EXPECT_EQ(Culture::Find(u"DE-de"), first);
+    EXPECT_EQ(Culture::Find(u"de-Latn-DE"), first);
+}
+
+TEST(LocaleService, PosixLocaleNamesReadAsTheTagTheyStandFor) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"sr_RS@latin", "sr-Latn-RS"},
+        {"sr_RS.UTF-8@latin", "sr-Latn-RS"},
+        {"uz_UZ.UTF-8@cyrillic", "uz-Cyrl-UZ"},
+        {"de_DE.ISO-8859-15@euro", "de-DE"},
+        {"ca_ES.UTF-8@valencia", "ca-ES-valencia"},
+        {"en_US.UTF-8", "en-US"},
+        {"sr_RS", "sr-RS"},
+        {"C", ""},
+        {"POSIX", ""},
+        {"C.UTF-8", ""},
+    };
+    for (const auto& [id, tag] : cases) EXPECT_EQ(platform::locale::Culture::TagOfPosixLocale(id), tag) << id;
 }
 
 using runtime::ComPtr;

@@ -138,6 +138,7 @@ TEST(DateRoundTrip, EveryCultureReadsBackEachPatternOverTheYears) {
         UErrorCode status = U_ZERO_ERROR;
         const std::string tag = locales[l].toLanguageTag<std::string>(status);
         const std::shared_ptr<const Culture> culture = Culture::Find(std::u16string(tag.begin(), tag.end()));
+        EXPECT_EQ(Utf8(culture->Name()), tag);
         const platform::locale::DateTimeFormatInfo& d = culture->DateTimeFormat();
         for (const std::u16string* pattern : {&d.fullDateTimePattern, &d.longDatePattern, &d.shortDatePattern,
                                               &d.longTimePattern, &d.shortTimePattern}) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "locale_fixture.h"
+#include "platform/locale/culture.h"
 
 namespace zentro::testing {
 namespace {
@@ -42,6 +43,29 @@ TEST_F(LocaleTest, FormattingWhileTheCultureChanges) {
     stop = true;
     for (auto& w : workers) w.join();
     EXPECT_EQ(unexpected.load(), 0);
+}
+
+// Threads asking at once for cultures not made yet all get the one culture kept per name.
+TEST(LocaleService, CulturesMadeOnSeveralThreadsAtOnceAreOne) {
+    using platform::locale::Culture;
+    const std::u16string_view names[] = {u"pt-BR", u"pt-PT", u"it-IT", u"nl-NL", u"sv-SE", u"da-DK"};
+    constexpr int kThreads = 4;
+    std::vector<std::vector<std::shared_ptr<const Culture>>> found(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < kThreads) {
+            }
+            for (const auto name : names) found[t].push_back(Culture::Find(name));
+        });
+    }
+    for (auto& w : workers) w.join();
+    for (std::size_t n = 0; n < std::size(names); ++n) {
+        EXPECT_EQ(found[0][n]->Name(), names[n]);
+        for (int t = 1; t < kThreads; ++t) EXPECT_EQ(found[t][n], found[0][n]) << Utf8(names[n]);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,12 @@ using NativeVideoProxy::JSLogCallback;
 
 class VideoProxyInstance final : public InspectableObject<kVideoClassName, IVideoProxyClass> {
 public:
+    // The host's last reference is gone: nobody could stop the run any more.
+    ~VideoProxyInstance() override { proxy_->StopStream(); }
+    VideoProxyInstance() = default;
+    VideoProxyInstance(const VideoProxyInstance&) = delete;
+    VideoProxyInstance& operator=(const VideoProxyInstance&) = delete;
+
     HRESULT Log(HSTRING message) override {
         return Guard([&] { proxy_->Log(ToU16(message)); });
     }
@@ -35,7 +41,7 @@ public:
     }
 
 private:
-    // Work the proxy started keeps it alive after this object is released.
+    // Work the proxy started keeps it alive after this object is released, until it ends.
     const std::shared_ptr<video::VideoProxy> proxy_ = video::VideoProxy::Create();
 };
 

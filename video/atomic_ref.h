@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 namespace zentro::video {
 
@@ -38,15 +37,5 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<const T> ref_;
 };
-
-// Appends to a list that readers load whole: a new list replaces the old one.
-template <class T>
-void Append(AtomicRef<std::vector<T>>& list, const T& item) {
-    list.Update([&](const std::shared_ptr<const std::vector<T>>& old) {
-        auto grown = old ? std::make_shared<std::vector<T>>(*old) : std::make_shared<std::vector<T>>();
-        grown->push_back(item);
-        return std::shared_ptr<const std::vector<T>>(std::move(grown));
-    });
-}
 
 }  // namespace zentro::video

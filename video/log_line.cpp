@@ -5,14 +5,41 @@
 
 namespace zentro::video {
 
+void LogCallbackList::Append(LogCallback callback) {
+    if (!callback) return;
+    const std::lock_guard lock(mutex_);
+    Node& node = nodes_.emplace_back(Node{std::move(callback)});
+    if (size_ > 0) nodes_[size_ - 1].next = &node;
+    ++size_;
+}
+
+void LogCallbackList::Call(std::u16string_view line) const {
+    const Node* node = nullptr;
+    std::size_t count = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (size_ > 0) node = &nodes_.front();
+        count = size_;
+    }
+    // The first `count` nodes and the links between them never change again: no lock
+    // needed. The last one's link is not read, as an append may be setting it.
+    while (count > 0) {
+        node->callback(line);
+        if (--count > 0) node = node->next;
+    }
+}
+
 void PostLogLine(std::shared_ptr<const void> owner, const LogCallbackList& list, std::u16string line) {
-    platform::RunAsync([owner = std::move(owner), &list, line = std::move(line)] {
-        platform::RunOnUiThreadAsync([&] {
-            const auto callbacks = list.Load();
-            if (!callbacks) return;  // the line is dropped
-            for (const auto& callback : *callbacks) callback(line);
-        }).Wait();
+    // The pool task only posts: nothing holds a thread while the line waits for the host.
+    platform::RunAsync([owner = std::move(owner), &list, line = std::move(line)]() mutable {
+        (void)platform::RunOnUiThreadAsync(
+            [owner = std::move(owner), &list, line = std::move(line)] { list.Call(line); });
     });
+}
+
+LogCallbackList& DecoderLogCallbacks() {
+    static LogCallbackList list;  // process-wide; only grows
+    return list;
 }
 
 }  // namespace zentro::video

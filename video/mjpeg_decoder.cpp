@@ -16,7 +16,6 @@ namespace zentro::video {
 
 namespace {
 
-LogCallbackList logCallback;  // process-wide; only grows
 constexpr char16_t kBadPicture[] = u"We don't care about bad decoded pictures";
 
 std::atomic<long long> handedOff{0};
@@ -181,12 +180,11 @@ void MJPEGDecoder::DecodeAsync(FrameCallback frameCallback, std::u16string url, 
 }
 
 void MJPEGDecoder::Log(std::u16string message) {
-    PostLogLine(nullptr, logCallback, u"MJPEGDecoder: " + message);
+    PostLogLine(nullptr, DecoderLogCallbacks(), u"MJPEGDecoder: " + message);
 }
 
 void MJPEGDecoder::AddLogCallback(LogCallback callback) {
-    if (!callback) return;
-    Append(logCallback, callback);
+    DecoderLogCallbacks().Append(std::move(callback));
 }
 
 MJPEGDecoder::Counts MJPEGDecoder::CountsNow() {

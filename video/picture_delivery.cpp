@@ -9,14 +9,16 @@
 
 namespace zentro::video {
 
-void VideoProxy::PollSnapshots() {
-    if (Cancelled()) return;
-    do {
-        auto response = GetResponseAsync(platform::http::HttpCompletionOption::ResponseContentRead);
-        const auto body = response.ReadAsInputStream();
-        const PictureText text = std::make_shared<const std::u16string>(StreamToBase64(*body));
-        DeliverImage(text);
-    } while (!Cancelled());
+// One cycle per call; the next starts from the delivery's completion, so no thread waits
+// for the host between cycles.
+void VideoProxy::PollSnapshots(Start start) {
+    if (start->cancellationSource.stop_requested()) return;
+    auto response = GetResponseAsync(*start, platform::http::HttpCompletionOption::ResponseContentRead);
+    const auto body = response.ReadAsInputStream();
+    PictureText text = std::make_shared<const std::u16string>(StreamToBase64(*body));
+    DeliverImage(start, std::move(text)).Then([self = shared_from_this(), start](std::exception_ptr failure) {
+        if (!failure) self->PollSnapshots(start);
+    });
 }
 
 std::u16string VideoProxy::StreamToBase64(platform::http::InputStream& stream) {
@@ -26,25 +28,23 @@ std::u16string VideoProxy::StreamToBase64(platform::http::InputStream& stream) {
     return platform::EncodeBase64U16(buffer);
 }
 
-void VideoProxy::StreamMjpegAsync() {
-    FrameCallback frameCallback = [self = shared_from_this()](PictureText text) {
-        self->OnFrame(std::move(text));
+void VideoProxy::StreamMjpegAsync(Start start) {
+    FrameCallback frameCallback = [self = shared_from_this(), start](PictureText text) {
+        self->OnFrame(start, std::move(text));
     };
-    const auto source = cancellationSource.Load();
-    MJPEGDecoder::DecodeAsync(std::move(frameCallback), url.Value(), user.Value(), password.Value(),
-                              source ? source->get_token() : std::stop_token{}, kChunkSize, kMaxFrameSize);
+    MJPEGDecoder::DecodeAsync(std::move(frameCallback), start->url, start->user, start->password,
+                              start->cancellationSource.get_token(), kChunkSize, kMaxFrameSize);
 }
 
-// Already on a pool task of its own: the delivery runs right here, and this thread waits in
-// it, which is what a delivery on a further task that this one awaits would amount to.
-void VideoProxy::OnFrame(PictureText text) { DeliverImage(std::move(text)); }
+// Posts and returns: the posted item holds the text, and with it the decoder's count of
+// this picture, until the user-interface thread has run it.
+void VideoProxy::OnFrame(const Start& start, PictureText text) { (void)DeliverImage(start, std::move(text)); }
 
-void VideoProxy::DeliverImage(PictureText text) {
-    platform::RunOnUiThreadAsync([self = shared_from_this(), text = std::move(text)] {
-        const auto callback = self->imageCallback.Load();
+platform::Completion VideoProxy::DeliverImage(Start start, PictureText text) {
+    return platform::RunOnUiThreadAsync([start = std::move(start), text = std::move(text)] {
         static const std::u16string kAbsent;
-        if (callback && *callback) (*callback)(text ? *text : kAbsent);
-    }).Wait();
+        if (start->imageCallback) start->imageCallback(text ? *text : kAbsent);
+    });
 }
 
 }  // namespace zentro::video

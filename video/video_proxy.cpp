@@ -7,53 +7,49 @@
 
 namespace zentro::video {
 
-void VideoProxy::StartStream(std::u16string url_, std::u16string user_, std::u16string password_, bool,
+void VideoProxy::StartStream(std::u16string url, std::u16string user, std::u16string password, bool,
                              ImageCallback callback) {
-    url.Store(std::make_shared<const std::u16string>(std::move(url_)));
-    user.Store(std::make_shared<const std::u16string>(std::move(user_)));
-    password.Store(std::make_shared<const std::u16string>(std::move(password_)));
-    imageCallback.Store(callback ? std::make_shared<const ImageCallback>(std::move(callback)) : nullptr);
-    // The earlier source is dropped, not cancelled.
-    cancellationSource.Store(std::make_shared<const std::stop_source>());
-    platform::RunAsync([self = shared_from_this()] { self->ProbeAndRun(); });
+    const Start start = std::make_shared<const StartRecord>(
+        StartRecord{std::move(url), std::move(user), std::move(password), std::move(callback), {}});
+    // The earlier run is ended before this one takes its place: its source would otherwise
+    // be out of every stop's reach.
+    latestStart.Update([&](const Start& previous) {
+        if (previous) std::stop_source(previous->cancellationSource).request_stop();
+        return start;
+    });
+    platform::RunAsync([self = shared_from_this(), start] { self->ProbeAndRun(start); });
 }
 
 void VideoProxy::StopStream() {
-    if (const auto source = cancellationSource.Load()) std::stop_source(*source).request_stop();
+    if (const Start start = latestStart.Load()) std::stop_source(start->cancellationSource).request_stop();
 }
 
-bool VideoProxy::Cancelled() const {
-    const auto source = cancellationSource.Load();
-    return source && source->stop_requested();
-}
-
-void VideoProxy::ProbeAndRun() {
+void VideoProxy::ProbeAndRun(Start start) {
     std::optional<std::string> contentType;
     try {
         // Only the content type is wanted: the response and its connection go at the block's end.
-        const auto response = GetResponseAsync(platform::http::HttpCompletionOption::ResponseHeadersRead);
+        const auto response =
+            GetResponseAsync(*start, platform::http::HttpCompletionOption::ResponseHeadersRead);
         if (response.ContentType()) contentType = response.ContentType()->ToString();
     } catch (...) {
         return;  // already logged
     }
     if (!contentType) return;
-    const auto source = cancellationSource.Load();
-    const std::stop_token token = source ? source->get_token() : std::stop_token{};
+    const std::stop_token token = start->cancellationSource.get_token();
     if (contentType->find("multipart/x-mixed-replace") != std::string::npos)
-        platform::RunAsync([self = shared_from_this()] { self->StreamMjpegAsync(); }, token);
+        platform::RunAsync([self = shared_from_this(), start] { self->StreamMjpegAsync(start); }, token);
     else
-        platform::RunAsync([self = shared_from_this()] { self->PollSnapshots(); }, token);
+        platform::RunAsync([self = shared_from_this(), start] { self->PollSnapshots(start); }, token);
 }
 
 platform::http::HttpResponseMessage VideoProxy::GetResponseAsync(
-    platform::http::HttpCompletionOption completion) {
+    const StartRecord& start, platform::http::HttpCompletionOption completion) {
     platform::http::HttpClientHandler handler;
-    const std::u16string u = user.Value();
-    const std::u16string p = password.Value();
-    if (!u.empty() && !p.empty()) handler.SetServerCredentials({u, p});
+    if (!start.user.empty() && !start.password.empty())
+        handler.SetServerCredentials({start.user, start.password});
     const platform::http::HttpClient client(std::move(handler));
     try {
-        return client.Get(url.Value(), completion);
+        return client.Get(start.url, completion);
     } catch (const std::exception& failure) {
         Log(u"Exception: " + platform::http::Utf16Message(failure));
         throw;
@@ -66,7 +62,7 @@ void VideoProxy::Log(std::u16string message) {
 
 void VideoProxy::SetLogCallback(LogCallback callback) {
     if (!callback) return;
-    Append(logCallback, callback);
+    logCallback.Append(callback);
     MJPEGDecoder::AddLogCallback(std::move(callback));
 }
 

@@ -1,14 +1,14 @@
 // The video proxy: probes a feed's content type, then polls snapshots or reads a
 // motion-JPEG stream, handing every picture to the host as Base64 text on its
-// user-interface thread. Fields are replaced by host calls and read by pool tasks.
+// user-interface thread. Host calls replace the latest start; pool tasks read it.
 #pragma once
 
 #include <memory>
 #include <stop_token>
 #include <string>
-#include <vector>
 
 #include "platform/http/http_client.h"
+#include "platform/pool/completion.h"
 #include "video/atomic_ref.h"
 #include "video/callbacks.h"
 #include "video/log_line.h"
@@ -30,21 +30,29 @@ public:
     void StopStream();
 
 private:
-    void ProbeAndRun();
-    platform::http::HttpResponseMessage GetResponseAsync(platform::http::HttpCompletionOption completion);
-    void PollSnapshots();
-    static std::u16string StreamToBase64(platform::http::InputStream& stream);
-    void StreamMjpegAsync();
-    void OnFrame(PictureText text);
-    void DeliverImage(PictureText text);
-    bool Cancelled() const;  // the current source's state
+    // What one StartStream gave, never changed: every request and delivery of its run reads
+    // this whole, so no run pairs one start's URL with another's credentials or callback.
+    struct StartRecord {
+        std::u16string url;
+        std::u16string user;
+        std::u16string password;
+        ImageCallback imageCallback;  // may be empty
+        std::stop_source cancellationSource;
+    };
+    using Start = std::shared_ptr<const StartRecord>;
 
-    AtomicRef<ImageCallback> imageCallback;
+    void ProbeAndRun(Start start);
+    platform::http::HttpResponseMessage GetResponseAsync(const StartRecord& start,
+                                                         platform::http::HttpCompletionOption completion);
+    void PollSnapshots(Start start);
+    static std::u16string StreamToBase64(platform::http::InputStream& stream);
+    void StreamMjpegAsync(Start start);
+    void OnFrame(const Start& start, PictureText text);
+    // Completes once the user-interface thread has run the delivery; holds no thread meanwhile.
+    platform::Completion DeliverImage(Start start, PictureText text);
+
     LogCallbackList logCallback;
-    AtomicRef<std::stop_source> cancellationSource;
-    AtomicRef<std::u16string> url;
-    AtomicRef<std::u16string> user;
-    AtomicRef<std::u16string> password;
+    AtomicRef<StartRecord> latestStart;
 };
 
 }  // namespace zentro::video

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/http/ascii.h"
 #include "platform/http/http_errors.h"
 #include "platform/http/transfer.h"
 #include "platform/http/transfer_engine.h"
@@ -33,20 +34,22 @@ std::string CheckUrl(std::u16string_view url) {
     if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
         throw HttpRequestError("The URL is not a valid absolute URL.");
     const std::unique_ptr<char, TextCleanup> schemeText(scheme);
-    if (std::strcmp(scheme, "http") != 0 && std::strcmp(scheme, "https") != 0)
+    if (!EqualsNoCase(scheme, "http") && !EqualsNoCase(scheme, "https"))
         throw HttpRequestError("The URL's scheme is not http or https.");
+    // Credentials go only where the host gave them, and only when the server asks: never
+    // from the URL, which curl would send unasked.
+    for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
+        char* given = nullptr;
+        if (curl_url_get(parsed.get(), part, &given, 0) == CURLUE_OK) {
+            curl_free(given);
+            throw HttpRequestError("The URL carries user information, which is not accepted.");
+        }
+    }
     char* full = nullptr;
     if (curl_url_get(parsed.get(), CURLUPART_URL, &full, 0) != CURLUE_OK)
         throw HttpRequestError("The URL is not a valid absolute URL.");
     const std::unique_ptr<char, TextCleanup> fullText(full);
     return full;
-}
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 class TransferStream final : public InputStream {
@@ -119,7 +122,7 @@ std::unique_ptr<InputStream> HttpResponseMessage::ReadAsInputStream() {
 }
 
 void HttpClient::SetDefaultRequestHeader(std::string name, std::string value) {
-    std::erase_if(defaultHeaders_, [&](const auto& h) { return SameNameNoCase(h.first, name); });
+    std::erase_if(defaultHeaders_, [&](const auto& h) { return EqualsNoCase(h.first, name); });
     defaultHeaders_.emplace_back(std::move(name), std::move(value));
 }
 

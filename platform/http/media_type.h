@@ -21,7 +21,9 @@ struct MediaTypeHeader {
     std::string ToString() const;
 };
 
-// None when `value` is not `type/subtype *(; parameter)`.
+// None only when the type or the subtype is missing or not a token. An unquoted value runs
+// to the next ';' (trailing blanks removed); a parameter that cannot be read, or whose name
+// came before, is dropped alone.
 std::optional<MediaTypeHeader> ParseMediaTypeHeader(std::string_view value);
 
 }  // namespace zentro::platform::http

@@ -1,10 +1,10 @@
 #include "platform/http/transfer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <thread>
 
+#include "platform/http/ascii.h"
 #include "platform/http/http_errors.h"
 #include "platform/pool/thread_pool.h"
 
@@ -18,15 +18,6 @@ constexpr long kReceiveBuffer = 1024 * 1024;
 constexpr long kMaxRedirects = 10;
 constexpr std::size_t kSpareChunks = 8;  // receive buffers kept for reuse
 constexpr auto kSpin = std::chrono::microseconds(50);
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -71,6 +62,9 @@ void Transfer::Configure() {
     SetOption(e, CURLOPT_UNRESTRICTED_AUTH, 0L);  // no credentials to another host
     SetOption(e, CURLOPT_SSL_VERIFYPEER, 1L);
     SetOption(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A proxy from the environment tunnels https: its own answer to CONNECT is no response of
+    // the server's, so it never reaches the header callback.
+    SetOption(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     SetOption(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     SetOption(e, CURLOPT_ERRORBUFFER, errorBuffer_);
     SetOption(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
@@ -131,7 +125,7 @@ void Transfer::TakeHeader(std::string_view line) {
     if (colon == std::string_view::npos) return;
     const std::string_view name = field.substr(0, colon);
     const std::string_view value = Trim(field.substr(colon + 1));
-    const auto is = [&](std::string_view n) { return name.size() == n.size() && StartsWithNoCase(name, n); };
+    const auto is = [&](std::string_view n) { return EqualsNoCase(name, n); };
     if (is("content-type"))
         block_.contentType = std::string(value);
     else if (is("location"))

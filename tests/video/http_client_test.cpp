@@ -42,8 +42,24 @@ TEST(ContentType, RendersMediaTypeThenEachParameter) {
         {"", nullptr},
         {"jpeg", nullptr},
         {"image/", nullptr},
-        {"image/jpeg; =x", nullptr},
         {"image/jpeg junk", nullptr},
+        {"/jpeg", nullptr},
+        {"ima ge/jpeg", nullptr},
+        // Loose values as cameras send them: a value runs to the next ';'.
+        {"multipart/x-mixed-replace;boundary=--video boundary--",
+         "multipart/x-mixed-replace; boundary=--video boundary--"},
+        {"multipart/x-mixed-replace;boundary=ab:cd", "multipart/x-mixed-replace; boundary=ab:cd"},
+        {"multipart/x-mixed-replace; boundary=frame  ; x=1 ",
+         "multipart/x-mixed-replace; boundary=frame; x=1"},
+        {R"( image/jpeg ; a="q\"uo;te" junk; b=2)", R"(image/jpeg; a="q\"uo;te"; b=2)"},
+        {R"(image/jpeg; a="open)", R"(image/jpeg; a="open)"},
+        // Only the unreadable parameter goes.
+        {"image/jpeg; =x; a=1", "image/jpeg; a=1"},
+        {"image/jpeg; a=; b=2", "image/jpeg; b=2"},
+        {"image/jpeg; a b=1; c=3", "image/jpeg; c=3"},
+        {"image/jpeg; a=1; A=2", "image/jpeg; a=1"},
+        {"image/jpeg; a=x\x01y; b=2", "image/jpeg; b=2"},
+        {"image/jpeg;;; a=1;", "image/jpeg; a=1"},
     };
     for (const auto& c : cases) {
         const auto parsed = ParseMediaTypeHeader(c.header);
@@ -225,6 +241,20 @@ TEST(HttpClient, RefusesWhatIsNotAnAbsoluteHttpUrlAndKeepsSecretsOutOfMessages) 
         for (const char* secret : {"hunter22", "topsecret9", "carol"})
             EXPECT_EQ(message.find(secret), std::string::npos);
     }
+}
+
+TEST(HttpClient, AUrlWithUserInformationSendsNothing) {
+    ScriptedServer server([](const RecordedRequest&, Connection& c) {
+        c.Write(Response(200, "OK", {"Content-Type: image/jpeg"}, "x"));
+    });
+    for (const std::string userInfo : {"dave:pa55@", "dave@", ":pa55@", "dave:@"}) {
+        const std::string url = "http://" + userInfo + "127.0.0.1:" + std::to_string(server.port()) + "/";
+        const std::u16string url16(url.begin(), url.end());
+        EXPECT_THROW(HttpClient().Get(url16, HttpCompletionOption::ResponseContentRead), HttpRequestError)
+            << userInfo;
+        EXPECT_THROW((void)HttpClient().GetInputStream(url16), HttpRequestError) << userInfo;
+    }
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base64/base64.h"
 #include "runtime/classes.h"
 #include "runtime/hstring.h"
 #include "tests/video/host_recorder.h"
@@ -32,6 +33,12 @@ inline std::string Jpeg(char fill, std::size_t size) {
 inline std::string Part(const std::string& jpeg) {
     return "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg.size()) +
            "\r\n\r\n" + jpeg + "\r\n";
+}
+
+// An Authorization value as a client sends Basic credentials.
+inline std::string Basic(std::string_view credentials) {
+    return "Basic " + platform::EncodeBase64(
+                          {reinterpret_cast<const std::uint8_t*>(credentials.data()), credentials.size()});
 }
 
 inline const std::string kMjpegHead =

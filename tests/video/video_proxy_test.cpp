@@ -14,11 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace zentro::testing;
 
-std::string Basic(std::string_view credentials) {
-    return "Basic " + zentro::platform::EncodeBase64(
-                          {reinterpret_cast<const std::uint8_t*>(credentials.data()), credentials.size()});
-}
-
 struct ModeCase {
     const char* contentType;
     bool mjpeg;
@@ -124,7 +119,7 @@ TEST_F(VideoProxyTest, AStopDuringASnapshotRequestLetsThatPictureThrough) {
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 
-TEST_F(VideoProxyTest, ASecondStartTakesOverBothLoopsAndOneStopEndsThem) {
+TEST_F(VideoProxyTest, ASecondStartEndsTheFirstLoopAndKeepsItsPictureToItsOwnCallback) {
     Gate gate;
     std::atomic<int> firstRequests{0};
     ScriptedServer first([&](const RecordedRequest&, Connection& c) {
@@ -141,15 +136,16 @@ TEST_F(VideoProxyTest, ASecondStartTakesOverBothLoopsAndOneStopEndsThem) {
     ASSERT_TRUE(first.WaitForRequests(2));
     Start(p, second.Url16());
     ASSERT_TRUE(host->WaitForPictures(1));
-    gate.Open();  // the first loop's picture now goes to the newest callback
-    EXPECT_TRUE(host->WaitForPicture("first"));
-    Stop(p);
-    EXPECT_TRUE(earlier->Pictures().empty());
+    gate.Open();  // the picture in flight is the first start's, for the first start's callback
+    EXPECT_TRUE(earlier->WaitForPicture("first"));
     Settle(p);
-    const std::size_t requests = first.Requests().size() + second.Requests().size();
+    EXPECT_EQ(firstRequests.load(), 2);  // the first loop ended after that cycle
+    Stop(p);
+    Settle(p);
+    const std::size_t requests = second.Requests().size();
     std::this_thread::sleep_for(kQuiet);
-    EXPECT_EQ(first.Requests().size() + second.Requests().size(), requests);
-    EXPECT_EQ(firstRequests.load(), 2);  // after the second start both loops asked the newest URL
+    EXPECT_EQ(second.Requests().size(), requests);
+    for (const auto& picture : host->Pictures()) EXPECT_EQ(picture, "second");
 }
 
 TEST_F(VideoProxyTest, TheProbeAndSnapshotsAnswerAChallengeWithTheCredentials) {

@@ -4,19 +4,51 @@
 #include <rapidjson/stream.h>
 
 #include <string>
-#include <vector>
 
 namespace zentro::platform::json {
 
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The run of number characters that starts at `at`.
+std::string_view NumberRun(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && (IsDigit(text[end]) || text[end] == '-' || text[end] == '+' ||
+                                 text[end] == '.' || text[end] == 'e' || text[end] == 'E'))
+        ++end;
+    return text.substr(at, end - at);
+}
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsNumber(std::string_view t) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < t.size() && IsDigit(t[i])) ++i;
+        return i > from;
+    };
+    if (i < t.size() && t[i] == '-') ++i;
+    if (i < t.size() && t[i] == '0')
+        ++i;
+    else if (!digits())
+        return false;
+    if (i < t.size() && t[i] == '.' && (++i, !digits())) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == t.size();
+}
+
 // RapidJSON refuses number tokens beyond the range of a double and escaped lone surrogates,
 // both of which a host's JSON may hold. So a first pass over a copy of the text masks every
-// well-formed number token as "0" padded with spaces, keeping the token as written, and
-// rewrites every escaped lone surrogate as U+FFFD.
+// well-formed number token as "0" padded with spaces, the reader's handler taking the token
+// as written, and rewrites every escaped lone surrogate as U+FFFD.
 class Prepared {
 public:
-    explicit Prepared(std::string_view bytes) : original_(bytes), text_(bytes) {}
+    explicit Prepared(std::string_view bytes) : text_(bytes) {}
 
     // False when the text nests deeper than the reader's recursion may go.
     bool Prepare() {
@@ -36,18 +68,11 @@ public:
         return true;
     }
     std::string& Text() { return text_; }
-    struct Number {
-        std::size_t at;
-        std::string_view written;
-    };
-    // The masked number tokens in document order.
-    const std::vector<Number>& Numbers() const { return numbers_; }
 
 private:
     // The reader recurses once per nesting level, so deeper texts are refused before it runs.
     static constexpr int kMaxDepth = 256;
 
-    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
     static int Hex(char c) {
         if (IsDigit(c)) return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -86,52 +111,24 @@ private:
         return i;
     }
 
-    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-    static bool IsNumber(std::string_view t) {
-        std::size_t i = 0;
-        const auto digits = [&] {
-            const std::size_t from = i;
-            while (i < t.size() && IsDigit(t[i])) ++i;
-            return i > from;
-        };
-        if (i < t.size() && t[i] == '-') ++i;
-        if (i < t.size() && t[i] == '0')
-            ++i;
-        else if (!digits())
-            return false;
-        if (i < t.size() && t[i] == '.' && (++i, !digits())) return false;
-        if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-            ++i;
-            if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-            if (!digits()) return false;
-        }
-        return i == t.size();
-    }
-
-    // Masks the number token at `i` when it is well formed; returns its last position.
+    // Masks the number token at `i` when it is well formed; returns its last position. The
+    // reader refuses a run that is no number, whatever prefix of it it reads.
     std::size_t MaskNumber(std::size_t i) {
-        std::size_t end = i;
-        while (end < text_.size() && (IsDigit(text_[end]) || text_[end] == '-' || text_[end] == '+' ||
-                                      text_[end] == '.' || text_[end] == 'e' || text_[end] == 'E'))
-            ++end;
-        // The reader refuses a run that is no number, whatever prefix of it it reads.
-        if (!IsNumber(std::string_view(text_).substr(i, end - i))) return end - 1;
-        numbers_.push_back({i, original_.substr(i, end - i)});
-        text_[i] = '0';
-        for (std::size_t k = i + 1; k < end; ++k) text_[k] = ' ';
-        return end - 1;
+        const std::string_view run = NumberRun(text_, i);
+        if (IsNumber(run)) {
+            text_[i] = '0';
+            for (std::size_t k = i + 1; k < i + run.size(); ++k) text_[k] = ' ';
+        }
+        return i + run.size() - 1;
     }
 
-    std::string_view original_;
     std::string text_;
-    std::vector<Number> numbers_;
 };
 
 struct Adapter {
     Handler& to;
-    const char* text;
-    const std::vector<Prepared::Number>& numbers;
-    std::size_t nextNumber = 0;
+    std::string_view original;
+    const char* masked;
     bool Null() { return to.Null(); }
     bool Bool(bool b) { return to.Bool(b); }
     bool Int(int) { return false; }
@@ -139,10 +136,10 @@ struct Adapter {
     bool Int64(std::int64_t) { return false; }
     bool Uint64(std::uint64_t) { return false; }
     bool Double(double) { return false; }
+    // The token as written, from where the masked one stands.
     bool RawNumber(const char* s, rapidjson::SizeType, bool) {
-        if (nextNumber == numbers.size() || numbers[nextNumber].at != static_cast<std::size_t>(s - text))
-            return false;
-        return to.Number(numbers[nextNumber++].written);
+        const std::string_view written = NumberRun(original, static_cast<std::size_t>(s - masked));
+        return IsNumber(written) && to.Number(written);
     }
     bool String(const char* s, rapidjson::SizeType n, bool) { return to.String({s, n}); }
     bool StartObject() { return to.StartObject(); }
@@ -167,7 +164,7 @@ bool Read(std::string_view bytes, Handler& handler) {
                                 rapidjson::kParseStopWhenDoneFlag;
     rapidjson::InsituStringStream stream(text.data());
     rapidjson::Reader reader;
-    Adapter adapter{handler, text.data(), prepared.Numbers()};
+    Adapter adapter{handler, bytes, text.data()};
     if (reader.Parse<kFlags>(stream, adapter).IsError()) return false;
     // After the value the copy is as it came, but for a masked number's padding.
     for (std::size_t i = stream.Tell(); i < text.size(); ++i)

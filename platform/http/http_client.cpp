@@ -60,7 +60,7 @@ public:
     TransferStream& operator=(const TransferStream&) = delete;
 
     // Reads are served from the body's pieces as they arrived, so small reads cost no lock.
-    std::span<const std::uint8_t> ReadView(std::size_t max, std::stop_token token) override {
+    std::span<const std::uint8_t> ReadView(std::size_t max, const std::stop_token& token) override {
         if (token.stop_requested()) throw OperationCanceledError();
         if (max == 0) return {};
         while (pos_ == ahead_.size()) {
@@ -87,7 +87,7 @@ private:
 
 }  // namespace
 
-std::span<const std::uint8_t> MemoryInputStream::ReadView(std::size_t max, std::stop_token token) {
+std::span<const std::uint8_t> MemoryInputStream::ReadView(std::size_t max, const std::stop_token& token) {
     if (token.stop_requested()) throw OperationCanceledError();
     const std::size_t n = std::min(max, bytes_.size() - pos_);
     const std::span<const std::uint8_t> view(bytes_.data() + pos_, n);

@@ -15,12 +15,13 @@ public:
     virtual ~InputStream() = default;
     // Reads up to `max` bytes in place, with no copy: the view stays valid until the next read
     // of this stream. Empty means the end of the stream (or a `max` of 0). Blocks until data,
-    // the end or a failure; throws OperationCanceledError once `token` is cancelled.
-    virtual std::span<const std::uint8_t> ReadView(std::size_t max, std::stop_token token) = 0;
+    // the end or a failure; throws OperationCanceledError once `token` is cancelled. The token
+    // is borrowed: a copy per read would touch its shared count, which other threads share.
+    virtual std::span<const std::uint8_t> ReadView(std::size_t max, const std::stop_token& token) = 0;
 
     // Reads up to buffer.size() bytes into `buffer`; 0 means the end of the stream.
-    std::size_t Read(std::span<std::uint8_t> buffer, std::stop_token token) {
-        const std::span<const std::uint8_t> view = ReadView(buffer.size(), std::move(token));
+    std::size_t Read(std::span<std::uint8_t> buffer, const std::stop_token& token) {
+        const std::span<const std::uint8_t> view = ReadView(buffer.size(), token);
         if (!view.empty()) std::memcpy(buffer.data(), view.data(), view.size());
         return view.size();
     }
@@ -30,7 +31,7 @@ public:
 class MemoryInputStream final : public InputStream {
 public:
     explicit MemoryInputStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    std::span<const std::uint8_t> ReadView(std::size_t max, std::stop_token token) override;
+    std::span<const std::uint8_t> ReadView(std::size_t max, const std::stop_token& token) override;
 
 private:
     std::vector<std::uint8_t> bytes_;

@@ -17,6 +17,7 @@ constexpr std::size_t kStreamBuffer = 1 << 20;
 constexpr long kReceiveBuffer = 1024 * 1024;
 constexpr long kMaxRedirects = 10;
 constexpr std::size_t kSpareChunks = 8;  // receive buffers kept for reuse
+constexpr std::size_t kJoinedChunk = 256 * 1024;
 constexpr auto kSpin = std::chrono::microseconds(50);
 
 std::string_view Trim(std::string_view s) {
@@ -179,11 +180,21 @@ std::size_t Transfer::TakeBody(std::span<const std::uint8_t> bytes) {
             paused_ = true;
             return CURL_WRITEFUNC_PAUSE;
         }
+        // curl hands the body on in pieces of at most 16 KiB: joined to the unread piece
+        // before them, they cost the reader one lock per 256 KiB instead of per 16 KiB.
+        if (!chunks_.empty() && chunks_.back().capacity() - chunks_.back().size() >= bytes.size()) {
+            chunks_.back().insert(chunks_.back().end(), bytes.begin(), bytes.end());
+            unread_ += bytes.size();
+            arrived_.store(true, std::memory_order_release);
+            if (readerWaiting_) changed_.notify_all();
+            return bytes.size();
+        }
         if (!spare_.empty()) {
             chunk = std::move(spare_.back());
             spare_.pop_back();
         }
     }
+    chunk.reserve(std::max(kJoinedChunk, bytes.size()));
     chunk.assign(bytes.begin(), bytes.end());  // outside the lock: the reader goes on meanwhile
     const std::lock_guard lock(mutex_);
     unread_ += chunk.size();
@@ -261,7 +272,7 @@ bool Transfer::TakeLocked(std::vector<std::uint8_t>& chunk, bool& resume) {
     return true;
 }
 
-bool Transfer::NextChunk(std::vector<std::uint8_t>& chunk, std::stop_token token, bool& resume) {
+bool Transfer::NextChunk(std::vector<std::uint8_t>& chunk, const std::stop_token& token, bool& resume) {
     resume = false;
     if (token.stop_requested()) throw OperationCanceledError();
     {

@@ -57,7 +57,7 @@ public:
     std::vector<std::uint8_t> WaitBody();  // the whole body once done, or throws
     // Moves the oldest unread piece of the body into `chunk`, whose old storage is reused;
     // false at the end of the body. `resume` is set when the engine must unpause it.
-    bool NextChunk(std::vector<std::uint8_t>& chunk, std::stop_token token, bool& resume);
+    bool NextChunk(std::vector<std::uint8_t>& chunk, const std::stop_token& token, bool& resume);
 
 private:
     struct Block {

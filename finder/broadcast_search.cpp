@@ -17,6 +17,8 @@ constexpr std::u16string_view kBroadcastProbeText = u"Anyone out there?";
 constexpr char kBroadcastHost[] = "255.255.255.255";
 constexpr int kBroadcastProbePort = 7070;
 constexpr int kBroadcastReplyPort = 7071;
+// Replies in reading and delivery at once; a flood beyond that is dropped unread.
+constexpr std::size_t kMaxRepliesInHandling = 64;
 
 std::u16string DecimalText(int value) { return platform::DecodeUtf8(std::to_string(value)); }
 
@@ -36,9 +38,11 @@ struct BroadcastExchange {
     DatagramSocket senderSocket;
     DatagramSocket listenerSocket;
 
+    // The datagram stays counted until its report has run on the user-interface thread.
     void OnDatagramReceived(const DatagramSocketMessageReceivedEventArgs& args) const {
         const std::u16string text = platform::ReadAllText(args.GetDataStream());
-        replyHandler(text, args.RemoteAddress());
+        replyHandler(text, args.RemoteAddress()).ThenInline([held = args.GetDeferral()](std::exception_ptr) {
+        });
     }
 };
 
@@ -48,7 +52,7 @@ void ZTFinder::BroadcastSearch() {
     const std::u16string replyPort = DecimalText(kBroadcastReplyPort);
     ReplyHandler replyHandler = [self = shared_from_this()](std::u16string_view text,
                                                             const HostName& sender) {
-        self->OnBroadcastReply(text, sender);
+        return self->OnBroadcastReply(text, sender);
     };
     SendUdpMessage(kBroadcastProbeText, host, probePort, replyPort, std::move(replyHandler));
 }
@@ -63,6 +67,7 @@ void ZTFinder::SendUdpMessage(std::u16string_view messageText, const HostName& r
         ~CloseOnExit() { socket.Close(); }
     } const closeSender{exchange->senderSocket};
 
+    exchange->listenerSocket.SetMaxPendingMessages(kMaxRepliesInHandling);
     exchange->listenerSocket.BindServiceName(localPort);
     exchange->listenerSocket.MessageReceived(
         [exchange](DatagramSocket&, const DatagramSocketMessageReceivedEventArgs& args) {
@@ -84,10 +89,14 @@ void ZTFinder::CloseSocketsOnCancel(const std::shared_ptr<BroadcastExchange>& ex
     });
 }
 
-void ZTFinder::OnBroadcastReply(std::u16string_view replyText, const HostName& senderAddress) {
+platform::Completion ZTFinder::OnBroadcastReply(std::u16string_view replyText,
+                                                const HostName& senderAddress) {
     // Not tied to the cancellation: a reply in handling at a stop is still reported.
     const auto found = ParseBroadcastReply(replyText, senderAddress.ToString());
-    if (found) Report(found->name, found->address);
+    if (found) return Report(found->name, found->address);
+    platform::Completion none;
+    none.Complete();
+    return none;
 }
 
 }  // namespace zentro::finder

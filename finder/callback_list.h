@@ -1,8 +1,13 @@
 // An ordered list of host callbacks, called one after the other with the same arguments.
 // A failing entry ends the call: later entries are skipped and the failure passes out.
+// Safe from any thread: the list is swapped whole under a short lock, and a call runs
+// over the entries present when it began, outside the lock.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace zentro::finder {
@@ -14,22 +19,33 @@ public:
 
     // A missing callback leaves the list as it was; the same one twice is two entries.
     void Append(Callback callback) {
-        if (callback) entries_.push_back(std::move(callback));
+        if (!callback) return;
+        std::shared_ptr<const Entries> old;  // released after the lock
+        const std::lock_guard lock(mutex_);
+        auto grown = std::make_shared<Entries>(entries_ ? *entries_ : Entries{});
+        grown->push_back(std::move(callback));
+        old = std::exchange(entries_, std::move(grown));
     }
-    bool Empty() const { return entries_.empty(); }
+    bool Empty() const { return !Snapshot(); }
 
-    // The entries present when the call begins; each is copied first, since a callback may
-    // append to the list while it runs.
+    // A callback may append to the list while it runs; that entry is called from the next
+    // event on.
     void operator()(Args... args) const {
-        const std::size_t count = entries_.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            const Callback entry = entries_[i];
-            entry(args...);
-        }
+        const auto entries = Snapshot();
+        if (!entries) return;
+        for (const Callback& entry : *entries) entry(args...);
     }
 
 private:
-    std::vector<Callback> entries_;
+    using Entries = std::vector<Callback>;
+
+    std::shared_ptr<const Entries> Snapshot() const {
+        const std::lock_guard lock(mutex_);
+        return entries_;
+    }
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Entries> entries_;  // null while empty
 };
 
 }  // namespace zentro::finder

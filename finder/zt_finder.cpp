@@ -27,10 +27,11 @@ std::u16string FailureMessage(std::exception_ptr failure) {
 
 void ZTFinder::Log(std::u16string message) {
     // The line is put together, and the list read, on the user-interface thread at delivery.
+    // Nobody looks at the outcome, so no thread waits for the delivery.
     platform::RunAsync([self = shared_from_this(), message = std::move(message)] {
         platform::RunOnUiThreadAsync([self, message] {
             if (!self->logCallback.Empty()) self->logCallback(std::u16string(kLogPrefix) + message);
-        }).Wait();
+        });
     });
 }
 
@@ -48,7 +49,7 @@ void ZTFinder::StartSearch(FoundCallback callback) {
 }
 
 void ZTFinder::StopSearch(StopSearchCallback callback) {
-    if (std::stop_source source = cancellationSource.Get(); source.stop_possible()) source.request_stop();
+    StopOnRelease();
     if (!callback) throw std::invalid_argument("StopSearch needs a callback");
     callback(true);
 }
@@ -62,11 +63,15 @@ void ZTFinder::RunSearch() {
     }
 }
 
-void ZTFinder::Report(std::u16string name, std::u16string address) {
-    platform::RunOnUiThreadAsync([self = shared_from_this(), name = std::move(name),
-                                  address = std::move(address)] {
-        if (!self->foundCallback.Empty()) self->foundCallback(name, address);
-    }).Wait();
+platform::Completion ZTFinder::Report(std::u16string name, std::u16string address) {
+    return platform::RunOnUiThreadAsync(
+        [self = shared_from_this(), name = std::move(name), address = std::move(address)] {
+            if (!self->foundCallback.Empty()) self->foundCallback(name, address);
+        });
+}
+
+void ZTFinder::StopOnRelease() {
+    if (std::stop_source source = cancellationSource.Get(); source.stop_possible()) source.request_stop();
 }
 
 }  // namespace zentro::finder

@@ -10,20 +10,22 @@
 #include "finder/callback_list.h"
 #include "finder/cancellation_field.h"
 #include "platform/net/datagram_socket.h"
+#include "platform/pool/completion.h"
 
 namespace zentro::finder {
 
 using LogCallback = std::function<void(std::u16string_view line)>;
 using FoundCallback = std::function<void(std::u16string_view name, std::u16string_view address)>;
 using StopSearchCallback = std::function<void(bool stopped)>;
-using ReplyHandler =
-    std::function<void(std::u16string_view replyText, const platform::HostName& senderAddress)>;
+// Returns the completion of the reply's report (one already complete when nothing is reported).
+using ReplyHandler = std::function<platform::Completion(std::u16string_view replyText,
+                                                        const platform::HostName& senderAddress)>;
 
 struct SsdpSearchState;
 struct BroadcastExchange;
 
 // Always held by a std::shared_ptr: the work a search starts keeps the finder alive.
-// Host calls come on the user-interface thread and return without waiting for the network.
+// Host calls may come on any thread; they return without waiting for the network.
 class ZTFinder : public std::enable_shared_from_this<ZTFinder> {
 public:
     void Log(std::u16string message);
@@ -31,6 +33,9 @@ public:
     void StartSearch(FoundCallback callback);
     // Throws std::invalid_argument without a callback, after cancelling all the same.
     void StopSearch(StopSearchCallback callback);
+    // The host let go of its last reference: the search stops as StopSearch stops it,
+    // without a stop notice.
+    void StopOnRelease();
 
 private:
     friend struct SsdpSearchState;
@@ -43,11 +48,12 @@ private:
                         std::u16string_view remotePort, std::u16string_view localPort,
                         ReplyHandler replyHandler);
     void CloseSocketsOnCancel(const std::shared_ptr<BroadcastExchange>& exchange);
-    void OnBroadcastReply(std::u16string_view replyText, const platform::HostName& senderAddress);
+    platform::Completion OnBroadcastReply(std::u16string_view replyText,
+                                          const platform::HostName& senderAddress);
 
-    // Hands (name, address) to the found-callbacks on the user-interface thread and waits
-    // until they have returned there.
-    void Report(std::u16string name, std::u16string address);
+    // Hands (name, address) to the found-callbacks on the user-interface thread; the
+    // completion finishes once they have returned there. Throws if nothing could be posted.
+    platform::Completion Report(std::u16string name, std::u16string address);
 
     CallbackList<std::u16string_view, std::u16string_view> foundCallback;
     CallbackList<std::u16string_view> logCallback;

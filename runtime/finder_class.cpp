@@ -16,6 +16,10 @@ using namespace NativeZentroFinder;
 
 class ZTFinderObject final : public InspectableObject<kFinderClassName, IZTFinderClass> {
 public:
+    // The host can no longer stop the search: stop it now, so its sockets (the reply port
+    // among them) are let go.
+    ~ZTFinderObject() override { finder_->StopOnRelease(); }
+
     HRESULT Log(HSTRING message) override {
         return Guard([&] { finder_->Log(ToU16(message)); });
     }

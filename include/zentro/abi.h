@@ -1,6 +1,17 @@
 // zentro-native binary interface: the small runtime ABI a host compiles against.
 // Interfaces are C++ abstract classes without virtual destructors, so each method's
 // vtable slot is its declaration order (Itanium C++ ABI), the same on every compiler.
+//
+// Threads. A host may call every operation from any thread, several at once, also on one
+// instance. The library calls the host's callbacks only on the host's user-interface
+// thread, through the dispatcher it names with ZentroSetDispatcher, one at a time; the
+// one exception is a search's stop callback, which StopSearch calls on the calling thread
+// before it returns. Inside a callback the host may call any operation of any instance
+// (start, stop, log, set callbacks), release its references and clear or name the
+// dispatcher. It should return promptly: every later callback waits for the user-interface
+// thread, though no library thread waits with them. The library keeps a reference to each
+// callback it was given for as long as the instance lives. Releasing the last reference to
+// a finder stops its search as StopSearch would, without calling a stop callback.
 #pragma once
 
 #include <cstdint>

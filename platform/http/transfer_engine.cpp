@@ -47,6 +47,7 @@ private:
     }
 
     void Loop() {
+        pthread_setname_np(pthread_self(), "zentro-http");
         for (;;) {
             Apply();
             int running = 0;

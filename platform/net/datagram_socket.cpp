@@ -35,6 +35,17 @@ struct DatagramSocket::Impl : std::enable_shared_from_this<Impl> {
     std::vector<MessageReceivedHandler> handlers;
     std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kMaxDatagram);
     asio::ip::udp::endpoint sender;
+    std::size_t maxPending = static_cast<std::size_t>(-1);
+    std::atomic<std::size_t> pending{0};
+
+    // Held while a message is in handling: by its task, and by every deferral taken.
+    struct PendingSlot {
+        explicit PendingSlot(std::shared_ptr<Impl> s) : socket(std::move(s)) { ++socket->pending; }
+        ~PendingSlot() { --socket->pending; }
+        PendingSlot(const PendingSlot&) = delete;
+        PendingSlot& operator=(const PendingSlot&) = delete;
+        const std::shared_ptr<Impl> socket;
+    };
 
     void OpenLocked() {
         if (closed) throw std::runtime_error("the socket is closed");
@@ -56,16 +67,24 @@ struct DatagramSocket::Impl : std::enable_shared_from_this<Impl> {
         const std::lock_guard lock(mutex);
         receiving = false;
         if (closed) return;
-        if (!error)
-            Raise(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + static_cast<long>(bytes)));
+        // Beyond the pending limit a datagram is dropped before it is copied. Whatever
+        // happens to one datagram, the next receive is armed.
+        if (!error && pending.load() < maxPending) {
+            try {
+                Raise(bytes);
+            } catch (...) {
+            }
+        }
         ReceiveNextLocked();
     }
 
     // Called with the lock held; the handlers run on a pool task of this datagram's own.
-    void Raise(std::vector<std::uint8_t> payload) {
+    void Raise(std::size_t bytes) {
+        auto slot = std::make_shared<const PendingSlot>(shared_from_this());
         const auto address = sender.address();
         auto args = std::make_shared<const DatagramSocketMessageReceivedEventArgs>(
-            std::move(payload), HostName(DecodeUtf8(address.to_string())));
+            std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + static_cast<long>(bytes)),
+            HostName(DecodeUtf8(address.to_string())), slot);
         RunAsync([self = shared_from_this(), targets = handlers, args] {
             if (self->closed) return;
             DatagramSocket socket(self);
@@ -105,6 +124,11 @@ void DatagramSocket::BindServiceName(std::u16string_view localService) {
     impl_->socket.bind({asio::ip::address_v4::any(), port});
     impl_->bound = true;
     impl_->ReceiveNextLocked();
+}
+
+void DatagramSocket::SetMaxPendingMessages(std::size_t count) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->maxPending = count;
 }
 
 void DatagramSocket::MessageReceived(MessageReceivedHandler handler) {

@@ -25,16 +25,23 @@ private:
 
 class DatagramSocketMessageReceivedEventArgs {
 public:
-    DatagramSocketMessageReceivedEventArgs(std::vector<std::uint8_t> payload, HostName remoteAddress)
-        : payload_(std::move(payload)), remoteAddress_(std::move(remoteAddress)) {}
+    DatagramSocketMessageReceivedEventArgs(std::vector<std::uint8_t> payload, HostName remoteAddress,
+                                           std::shared_ptr<const void> pending = nullptr)
+        : payload_(std::move(payload)),
+          remoteAddress_(std::move(remoteAddress)),
+          pending_(std::move(pending)) {}
 
     // The payload, to be read to its end.
     std::span<const std::uint8_t> GetDataStream() const { return payload_; }
     const HostName& RemoteAddress() const { return remoteAddress_; }
+    // Keeps the message counted as pending (see SetMaxPendingMessages) until released,
+    // for a handler that goes on after it has returned.
+    std::shared_ptr<const void> GetDeferral() const { return pending_; }
 
 private:
     std::vector<std::uint8_t> payload_;
     HostName remoteAddress_;
+    std::shared_ptr<const void> pending_;
 };
 
 // Each Write leaves as one datagram to the stream's host and port.
@@ -54,6 +61,9 @@ public:
 
     // Takes the UDP port given as decimal text on every local address; throws if it cannot.
     void BindServiceName(std::u16string_view localService);
+    // At most `count` messages in handling at once (from receipt until the handlers have
+    // returned and their deferrals are released); a datagram beyond that is dropped unread.
+    void SetMaxPendingMessages(std::size_t count);
     // Adds a handler, raised on a pool thread once per datagram until the socket is closed.
     void MessageReceived(MessageReceivedHandler handler);
     // Opens the socket towards `remoteHost` (IPv4 text; broadcast allowed) and port.

@@ -1,5 +1,7 @@
 #include "platform/net/io_service.h"
 
+#include <pthread.h>
+
 #include <asio/executor_work_guard.hpp>
 #include <asio/ip/address_v4.hpp>
 #include <thread>
@@ -19,6 +21,7 @@ asio::io_context& IoContext() {
         static const auto keepRunning = asio::make_work_guard(*made);
         for (int i = 0; i < kIoThreads; ++i) {
             std::thread([made] {
+                pthread_setname_np(pthread_self(), "zentro-io");
                 for (;;) {
                     try {
                         made->run();

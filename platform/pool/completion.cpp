@@ -1,5 +1,7 @@
 #include "platform/pool/completion.h"
 
+#include <chrono>
+
 #include "platform/pool/thread_pool.h"
 
 namespace zentro::platform {
@@ -23,7 +25,8 @@ void Completion::Wait() const {
     std::unique_lock lock(state_->mutex);
     if (!state_->finished) {
         const BlockingScope blocking;
-        state_->done.wait(lock, [&] { return state_->finished; });
+        using namespace std::chrono_literals;
+        while (!state_->done.wait_for(lock, 100ms, [&] { return state_->finished; })) blocking.StillWaiting();
     }
     if (state_->failure) std::rethrow_exception(state_->failure);
 }

@@ -1,11 +1,17 @@
 #include "platform/pool/thread_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
+
+#include "platform/pool/testing.h"
 
 namespace zentro::platform {
 
@@ -17,6 +23,22 @@ using namespace std::chrono_literals;
 // a generous cap on the whole pool.
 constexpr int kMaxThreads = 512;
 constexpr auto kIdleRetire = 10s;
+
+std::atomic<int> failSkip{0};
+std::atomic<int> failCount{0};
+std::atomic<int> attempts{0};
+
+std::thread StartThread(std::function<void()> body) {
+    ++attempts;
+    if (failSkip.load() > 0) {
+        --failSkip;
+    } else if (failCount.load() > 0) {
+        --failCount;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "thread creation");
+    }
+    return std::thread(std::move(body));
+}
 
 class Pool {
 public:
@@ -43,6 +65,11 @@ public:
         SpawnIfNeeded();
     }
 
+    void Retry() {
+        const std::lock_guard lock(mutex_);
+        SpawnIfNeeded();
+    }
+
     void LeaveBlocking() {
         const std::lock_guard lock(mutex_);
         --blocked_;
@@ -50,27 +77,36 @@ public:
 
     PoolCounts Counts() {
         const std::lock_guard lock(mutex_);
-        return {threads_, blocked_};
+        return {threads_, blocked_, target_};
     }
 
 private:
-    // Called with the lock held.
+    // Called with the lock held. A worker that cannot be started (a thread limit) is not
+    // counted: its task waits for a running worker, and the next call tries again.
     void SpawnIfNeeded() {
         const int queued = static_cast<int>(queue_.size());
         if (queued <= idle_ || threads_ - blocked_ >= target_ || threads_ >= kMaxThreads) return;
+        try {
+            StartThread([this] { Work(); }).detach();
+        } catch (const std::system_error&) {
+            return;
+        }
         ++threads_;
         ++idle_;  // counted idle until it takes its first task
-        std::thread([this] { Work(); }).detach();
     }
 
     void Work() {
+        pthread_setname_np(pthread_self(), "zentro-pool");
         std::unique_lock lock(mutex_);
         for (;;) {
-            if (!wake_.wait_for(lock, kIdleRetire, [&] { return !queue_.empty(); })) {
+            // The last worker stays: with none left, a task queued while no thread can be
+            // started would wait for the next one.
+            if (!wake_.wait_for(lock, kIdleRetire, [&] { return !queue_.empty(); }) && threads_ > 1) {
                 --idle_;
                 --threads_;
                 return;
             }
+            if (queue_.empty()) continue;
             Task task = std::move(queue_.front());
             queue_.pop_front();
             --idle_;
@@ -82,6 +118,7 @@ private:
             task = nullptr;  // destroy captures outside the lock
             lock.lock();
             ++idle_;
+            SpawnIfNeeded();  // retries a start that failed while this task ran
         }
     }
 
@@ -106,7 +143,15 @@ void RunAsync(Task task, std::stop_token token) {
 
 BlockingScope::BlockingScope() { Pool::Instance().EnterBlocking(); }
 BlockingScope::~BlockingScope() { Pool::Instance().LeaveBlocking(); }
+void BlockingScope::StillWaiting() const { Pool::Instance().Retry(); }
 
 PoolCounts PoolCountsNow() { return Pool::Instance().Counts(); }
+
+void FailThreadCreationForTesting(int count, int skip) {
+    failSkip = skip;
+    failCount = count;
+}
+
+int ThreadCreationAttemptsForTesting() { return attempts; }
 
 }  // namespace zentro::platform

@@ -21,14 +21,19 @@ class BlockingScope {
 public:
     BlockingScope();
     ~BlockingScope();
+    // For a wait that wakes now and then: tries again to start a worker that could not be
+    // started, in case every worker waits.
+    void StillWaiting() const;
     BlockingScope(const BlockingScope&) = delete;
     BlockingScope& operator=(const BlockingScope&) = delete;
 };
 
-// Counts for tests: workers alive, workers inside a BlockingScope.
+// Counts for tests: workers alive, workers inside a BlockingScope, and the number of
+// unblocked workers the pool grows to (its base size).
 struct PoolCounts {
     int threads;
     int blocked;
+    int base;
 };
 PoolCounts PoolCountsNow();
 

@@ -13,7 +13,9 @@ namespace zentro::platform {
 
 namespace {
 
-// A collator per thread, made again when the default locale has changed.
+// A collator per thread, made again when the default locale has changed. Blanks and
+// punctuation always count (some cultures, Thai among them, would ignore them), so a
+// marker matches the same text in every culture.
 const icu::RuleBasedCollator& CurrentCultureCollator() {
     thread_local std::string name;
     thread_local std::unique_ptr<icu::Collator> collator;
@@ -22,6 +24,10 @@ const icu::RuleBasedCollator& CurrentCultureCollator() {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !dynamic_cast<icu::RuleBasedCollator*>(made.get()))
+            throw std::runtime_error(std::string("no collator for the current culture: ") +
+                                     u_errorName(status));
+        made->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, status);
+        if (U_FAILURE(status))
             throw std::runtime_error(std::string("no collator for the current culture: ") +
                                      u_errorName(status));
         collator = std::move(made);

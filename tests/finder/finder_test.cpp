@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/pool/thread_pool.h"
 #include "tests/support/delegates.h"
 #include "tests/support/ui_thread.h"
 #include "zentro/abi.h"
@@ -30,10 +32,19 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, kDeadline, [&] { return ran_ >= count; });
     }
+    bool WaitForPosted(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kDeadline, [&] { return posted_ >= count; });
+    }
 
 private:
     static HRESULT Post(void* context, void (*run)(void*), void* item) {
         auto* self = static_cast<CountingUi*>(context);
+        {
+            const std::lock_guard lock(self->mutex_);
+            ++self->posted_;
+            self->changed_.notify_all();
+        }
         return self->ui.Post([self, run, item] {
             run(item);
             const std::lock_guard lock(self->mutex_);
@@ -47,6 +58,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int ran_ = 0;
+    int posted_ = 0;
 
 public:
     UiThread ui;  // last: joined before what its items use is gone
@@ -104,6 +116,42 @@ TEST_F(FinderLog, CallbackSetRightAfterLogStillGetsTheLine) {
     });
     ASSERT_TRUE(WaitForLines(1));
     EXPECT_EQ(Lines(), std::vector<std::u16string>{u"NativeZentroFinder: early"});
+}
+
+// While the host's UI thread is busy, waiting lines hold no thread, so other library work
+// goes on; every line arrives once the thread is free.
+TEST_F(FinderLog, ABurstWaitingForABusyUiThreadHoldsNoThreads) {
+    constexpr int kLines = 1000;
+    const auto log = MakeLog();
+    ASSERT_EQ(finder->SetLogCallback(log.get()), S_OK);
+    std::promise<void> release;
+    dispatcher.ui.Post([held = release.get_future().share()] { held.wait(); });
+    for (int i = 0; i < kLines; ++i) Log(u"burst");
+    ASSERT_TRUE(dispatcher.WaitForPosted(kLines));
+    std::promise<void> otherWork;
+    zentro::platform::RunAsync([&] { otherWork.set_value(); });
+    EXPECT_EQ(otherWork.get_future().wait_for(kDeadline), std::future_status::ready);
+    const auto counts = zentro::platform::PoolCountsNow();
+    EXPECT_LE(counts.threads, counts.base);
+    EXPECT_EQ(counts.blocked, 0);
+    release.set_value();
+    ASSERT_TRUE(WaitForLines(kLines));
+    EXPECT_EQ(Lines(), std::vector<std::u16string>(kLines, u"NativeZentroFinder: burst"));
+}
+
+// Host calls from a second thread while lines are delivered (run under the sanitizers).
+TEST_F(FinderLog, CallbacksSetFromAnotherThreadWhileLinesAreDelivered) {
+    constexpr int kLines = 300;
+    const auto log = MakeLog();
+    ASSERT_EQ(finder->SetLogCallback(log.get()), S_OK);
+    const auto other = MakeTextDelegate<JSLogCallback>([](const std::u16string&) {});
+    std::thread setter([&] {
+        for (int i = 0; i < kLines; ++i) EXPECT_EQ(finder->SetLogCallback(other.get()), S_OK);
+    });
+    for (int i = 0; i < kLines; ++i) Log(u"x");
+    setter.join();
+    ASSERT_TRUE(WaitForLines(kLines));
+    EXPECT_EQ(Lines().size(), static_cast<std::size_t>(kLines));
 }
 
 TEST_F(FinderLog, StopBeforeAnyStartOnlyCallsBack) {

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -5,9 +7,8 @@
 #include <stop_token>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "platform/pool/completion.h"
+#include "platform/pool/testing.h"
 #include "platform/pool/thread_pool.h"
 #include "platform/ui/ui_handoff.h"
 #include "tests/support/ui_thread.h"
@@ -36,6 +37,92 @@ TEST(Pool, WaitingDeliveriesNeverStarveTheTaskTheyWaitFor) {
     RunAsync([gate] { gate.Complete(); });
     ASSERT_EQ(allDone.get_future().wait_for(60s), std::future_status::ready);
     EXPECT_EQ(delivered.load(), kWaiters);
+}
+
+// Waiters that all block until the last task, queued behind them, opens their gate: the
+// pool has to grow past its base size for that task to run.
+void RunGatedWaiters(int waiters) {
+    Completion gate;
+    std::atomic<int> finished{0};
+    std::promise<void> allDone;
+    for (int i = 0; i < waiters; ++i) {
+        ASSERT_NO_THROW(RunAsync([&, gate] {
+            gate.Wait();
+            if (++finished == waiters) allDone.set_value();
+        }));
+    }
+    ASSERT_NO_THROW(RunAsync([gate] { gate.Complete(); }));
+    ASSERT_EQ(allDone.get_future().wait_for(60s), std::future_status::ready);
+}
+
+// A thread limit makes one start, or several in a row, fail: the failed worker is never
+// counted, the tasks run on the workers there are, and a later start succeeds.
+TEST(Pool, SurvivesThreadsThatCannotBeStarted) {
+    RunGatedWaiters(1);  // at least one worker exists
+    struct Case {
+        int skip, count;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{3, 1}, Case{0, 5}, Case{2, 40}}) {
+        SCOPED_TRACE(testing::Message() << "skip " << c.skip << ", fail " << c.count);
+        const int before = zentro::platform::ThreadCreationAttemptsForTesting();
+        zentro::platform::FailThreadCreationForTesting(c.count, c.skip);
+        const int waiters = zentro::platform::PoolCountsNow().threads + c.skip + c.count + 4;
+        ASSERT_NO_FATAL_FAILURE(RunGatedWaiters(waiters));
+        EXPECT_GE(zentro::platform::ThreadCreationAttemptsForTesting() - before, c.skip + c.count);
+        zentro::platform::FailThreadCreationForTesting(0);
+    }
+    const auto counts = zentro::platform::PoolCountsNow();
+    EXPECT_EQ(counts.blocked, 0);
+    EXPECT_GE(counts.threads, 1);
+}
+
+TEST(Pool, ContinuationsRunOnThePoolOrOnTheFinishingThread) {
+    struct Seen {
+        std::thread::id thread;
+        bool failed = false;
+    };
+    const auto finishOn = [](std::thread& finisher, const Completion& c, bool fail) {
+        finisher = std::thread([c, fail] {
+            if (fail) {
+                c.Fail(std::make_exception_ptr(std::runtime_error("lost")));
+            } else {
+                c.Complete();
+            }
+        });
+    };
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "failed" : "completed");
+        Completion pooled, inlined;
+        std::promise<Seen> pooledSeen, inlinedSeen;
+        pooled.Then([&](std::exception_ptr e) {
+            pooledSeen.set_value({std::this_thread::get_id(), e != nullptr});
+            throw std::runtime_error("dropped");
+        });
+        inlined.ThenInline([&](std::exception_ptr e) {
+            inlinedSeen.set_value({std::this_thread::get_id(), e != nullptr});
+            throw std::runtime_error("dropped");
+        });
+        std::thread a, b;
+        finishOn(a, pooled, fail);
+        finishOn(b, inlined, fail);
+        const std::thread::id aId = a.get_id(), bId = b.get_id();
+        auto p = pooledSeen.get_future(), i = inlinedSeen.get_future();
+        ASSERT_EQ(p.wait_for(30s), std::future_status::ready);
+        ASSERT_EQ(i.wait_for(30s), std::future_status::ready);
+        a.join();
+        b.join();
+        const Seen ps = p.get(), is = i.get();
+        EXPECT_NE(ps.thread, aId);
+        EXPECT_EQ(ps.failed, fail);
+        EXPECT_EQ(is.thread, bId);
+        EXPECT_EQ(is.failed, fail);
+    }
+    // Handed over once finished: it runs at once, inline on the caller's thread.
+    Completion done;
+    done.Complete();
+    std::thread::id ranOn;
+    done.ThenInline([&](std::exception_ptr) { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 TEST(Pool, TaskBoundToACancelledSourceNeverRuns) {

@@ -1,5 +1,8 @@
 #include <algorithm>
 
+#include "platform/pool/completion.h"
+#include "platform/pool/testing.h"
+#include "platform/pool/thread_pool.h"
 #include "tests/finder/net/discovery_fixture.h"
 
 namespace zentro::testing {
@@ -92,6 +95,31 @@ TEST_F(Discovery, NoReplyIsReportedOnceTheWatcherClosedTheListener) {
     const std::vector<Event> expected{
         {"found", u"Last ", u"127.0.0.1"}, {"stopped", u"true", {}}, {"found", u" Barrier ", u""}};
     EXPECT_EQ(Events(), expected);
+}
+
+// While no thread can be started, the listener still reports every reply on the workers
+// there are, and goes on once threads can be made again.
+TEST_F(Discovery, ListenerKeepsReportingWhileNoThreadCanBeStarted) {
+    StartFakes({}, {kLastReply});
+    const auto found = Found();
+    Start(found.get());
+    ASSERT_TRUE(WaitForEvents("found", 1));
+    platform::FailThreadCreationForTesting(1'000'000);
+    // Every worker waits, so each datagram's task asks for a new thread, in vain.
+    const platform::Completion gate;
+    const int workers = platform::PoolCountsNow().threads;
+    for (int i = 0; i < workers; ++i) platform::RunAsync([gate] { gate.Wait(); });
+    ASSERT_TRUE(WaitUntil([&] { return platform::PoolCountsNow().blocked == workers; }));
+    const int attempts = platform::ThreadCreationAttemptsForTesting();
+    for (int i = 0; i < 20; ++i) broadcast->SendToFirstSender("VexNODE: Hall 127.0.0.1 ");
+    EXPECT_TRUE(WaitUntil([&] { return platform::ThreadCreationAttemptsForTesting() > attempts + 1; }));
+    gate.Complete();
+    const bool reported = WaitForEvents("found", 21);
+    platform::FailThreadCreationForTesting(0);
+    ASSERT_TRUE(reported);
+    broadcast->SendToFirstSender("VexNODE: After 127.0.0.1 ");
+    ASSERT_TRUE(WaitForEvents("found", 22));
+    EXPECT_EQ(EventsOf("found").back(), (Event{"found", u"After ", u"127.0.0.1"}));
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// Test seams of the thread pool; production code never calls these.
+#pragma once
+
+namespace zentro::platform {
+
+// Makes the pool's next `count` attempts to start a worker fail as a thread limit would,
+// after `skip` attempts that succeed.
+void FailThreadCreationForTesting(int count, int skip = 0);
+
+// Attempts to start a worker so far, failed ones included.
+int ThreadCreationAttemptsForTesting();
+
+}  // namespace zentro::platform

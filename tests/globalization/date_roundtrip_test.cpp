@@ -126,6 +126,21 @@ std::string Mismatch(const Shown& s, const LocalFields& want, const DateTimePart
     return {};
 }
 
+// The thread sanitizer finds nothing in one thread and slows ICU's set-up of each culture
+// several times over; there a quarter of the cultures, the others in the other builds.
+#if defined(__SANITIZE_THREAD__)
+#define ZENTRO_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZENTRO_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(ZENTRO_THREAD_SANITIZER)
+constexpr int kCultureStride = 4;
+#else
+constexpr int kCultureStride = 1;
+#endif
+
 TEST(DateRoundTrip, EveryCultureReadsBackEachPatternOverTheYears) {
     const std::vector<double> instants = Instants();
     const LocalTimeZone& zone = LocalTimeZone::Get();
@@ -134,7 +149,7 @@ TEST(DateRoundTrip, EveryCultureReadsBackEachPatternOverTheYears) {
     ASSERT_GT(count, 500);
     std::vector<std::string> failures;
     int failed = 0;
-    for (int32_t l = 0; l < count; ++l) {
+    for (int32_t l = 0; l < count; l += kCultureStride) {
         UErrorCode status = U_ZERO_ERROR;
         const std::string tag = locales[l].toLanguageTag<std::string>(status);
         const std::shared_ptr<const Culture> culture = Culture::Find(std::u16string(tag.begin(), tag.end()));

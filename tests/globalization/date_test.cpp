@@ -60,6 +60,17 @@ const DateCase kDates[] = {
      u"{\"code\":0,\"message\":\"the date lies outside the years 1 to 9999\"}"},
     {u"en-US", &Proxy::IsDaylightSaving, u"{\"date\":1719835200000}", u"{\"dst\":true}"},
     {u"en-US", &Proxy::IsDaylightSaving, u"{\"date\":1705320000000}", u"{\"dst\":false}"},
+    // The zone's rules hold to the year 9999; before them New York kept its mean solar time.
+    {u"en-US", &Proxy::IsDaylightSaving, u"{\"date\":253386446400000}", u"{\"dst\":true}"},
+    {u"en-US", &Proxy::IsDaylightSaving, u"{\"date\":253372017600000}", u"{\"dst\":false}"},
+    {u"en-US", &Proxy::IsDaylightSaving, u"{\"date\":-30594542400000}", u"{\"dst\":false}"},
+    // 1600-02-29 exists in both calendars, 1500-02-29 only in the Julian one.
+    {u"en-US", &Proxy::FormatDate, u"{\"date\":-11670955200000,\"options\":{\"selector\":\"date\"}}",
+     u"{\"value\":\"2/29/00\"}"},
+    {u"en-US", &Proxy::ParseDate,
+     u"{\"dateString\":\"Thursday, February 29, 1500\",\"options\":{\"formatLength\":\"full\","
+     u"\"selector\":\"date\"}}",
+     u"{\"code\":2,\"message\":\"the text names no valid date\"}"},
     {u"en-US", &Proxy::ParseDate, u"{\"dateString\":\"1/15/24\",\"options\":{\"selector\":\"date\"}}",
      u"{\"day\":15,\"hour\":0,\"millisecond\":0,\"minute\":0,\"month\":0,\"second\":0,\"year\":2024}"},
     {u"en-US", &Proxy::ParseDate, u"{\"dateString\":\"12/31/99\",\"options\":{\"selector\":\"date\"}}",

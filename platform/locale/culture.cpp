@@ -245,9 +245,17 @@ std::string EnvironmentLocale() {
     return {};
 }
 
+// A variant CLDR knows: ICU's English names list every registered one and give an unknown
+// one back as its code.
+bool IsKnownVariant(const icu::Locale& locale) {
+    icu::UnicodeString name;
+    locale.getDisplayVariant(icu::Locale::getEnglish(), name);
+    return name != icu::UnicodeString(locale.getVariant(), -1, US_INV);
+}
+
 // The locale a tag names, under its canonical form: ICU's canonicalization ("ji" is yi),
 // then, where that has no data of its own, the form without a script the language and
-// region imply ("en-Latn-US" is en-US), or without variants whose data ICU lacks
+// region imply ("en-Latn-US" is en-US), or without known variants whose data ICU lacks
 // ("ca-ES-valencia" reads ca-ES's). None when ICU has no data for any of them.
 std::optional<icu::Locale> Resolve(const std::string& tag) {
     UErrorCode status = U_ZERO_ERROR;
@@ -265,7 +273,7 @@ std::optional<icu::Locale> Resolve(const std::string& tag) {
             return implied;
         status = U_ZERO_ERROR;
     }
-    if (*locale.getVariant()) {
+    if (*locale.getVariant() && IsKnownVariant(locale)) {
         const icu::Locale plain = icu::LocaleBuilder().setLocale(locale).setVariant("").build(status);
         if (U_SUCCESS(status) && HasOwnData(plain)) return locale;
     }

@@ -92,8 +92,8 @@ TEST_F(LocaleTest, FailureMatrixFollowsTheOrderOfChecks) {
 }
 
 TEST_F(LocaleTest, UnknownCultureKeepsThePreviousOne) {
-    for (const std::u16string_view name :
-         {u"en_US", u"", u"xx-XX", u"en-ZZ", u"not a culture", u"und", u"en-Cyrl-US", u"xx-valencia"}) {
+    for (const std::u16string_view name : {u"en_US", u"", u"xx-XX", u"en-ZZ", u"not a culture", u"und",
+                                           u"en-Cyrl-US", u"xx-valencia", u"en-US-abcde"}) {
         EXPECT_THROW(Proxy::SetCulture(name), std::invalid_argument) << Utf8(name);
         EXPECT_EQ(Proxy::GetLocaleName(u""), u"{\"code\":0,\"message\":\"No culture has been set\"}");
     }

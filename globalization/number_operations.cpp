@@ -46,7 +46,8 @@ Outcome ParseNumberBody(std::u16string_view optionsJson) {
     // No culture writes a number this long; refusing it keeps every parse short.
     if (r.numberString->size() > kLongestNumberText)
         throw platform::locale::ParseError("the text is longer than any number text");
-    std::u16string text = *r.numberString;
+    std::u16string_view text = *r.numberString;
+    std::u16string withoutSymbol;
     NumberStyles styles = kDecimalStyles;
     Separators separators = Separators::Number;
     switch (NumberKindOf(r)) {
@@ -54,7 +55,9 @@ Outcome ParseNumberBody(std::u16string_view optionsJson) {
             styles = kPercentStyles;
             separators = Separators::Percent;
             // The user's own percent symbol, whatever the working culture is.
-            text = WithoutAll(std::move(text), Culture::Current()->NumberFormat().percentSymbol);
+            withoutSymbol =
+                WithoutAll(std::u16string(text), Culture::Current()->NumberFormat().percentSymbol);
+            text = withoutSymbol;
             break;
         case NumberKind::Currency:
             styles = kCurrencyStyles;

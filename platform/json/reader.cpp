@@ -4,6 +4,8 @@
 #include <rapidjson/stream.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zentro::platform::json {
 
@@ -43,12 +45,12 @@ bool IsNumber(std::string_view t) {
 }
 
 // RapidJSON refuses number tokens beyond the range of a double and escaped lone surrogates,
-// both of which a host's JSON may hold. So a first pass over a copy of the text masks every
-// well-formed number token as "0" padded with spaces, the reader's handler taking the token
-// as written, and rewrites every escaped lone surrogate as U+FFFD.
+// both of which a host's JSON may hold. So a first pass over the text rewrites every escaped
+// lone surrogate as U+FFFD and masks each number token that could lie out of range (one with
+// an exponent or hundreds of digits) as "0" padded with spaces, keeping it as written.
 class Prepared {
 public:
-    explicit Prepared(std::string_view bytes) : text_(bytes) {}
+    explicit Prepared(std::string& text) : text_(text) {}
 
     // False when the text nests deeper than the reader's recursion may go.
     bool Prepare() {
@@ -67,11 +69,19 @@ public:
         }
         return true;
     }
-    std::string& Text() { return text_; }
+
+    // The token at `at` as written: `read` unless it was masked.
+    std::string_view Written(std::size_t at, std::string_view read) const {
+        for (const auto& [position, written] : masked_)
+            if (position == at) return written;
+        return read;
+    }
 
 private:
     // The reader recurses once per nesting level, so deeper texts are refused before it runs.
     static constexpr int kMaxDepth = 256;
+    // Fewer integer digits than this and no exponent always stay within a double's range.
+    static constexpr std::size_t kShortNumber = 300;
 
     static int Hex(char c) {
         if (IsDigit(c)) return c - '0';
@@ -111,24 +121,27 @@ private:
         return i;
     }
 
-    // Masks the number token at `i` when it is well formed; returns its last position. The
-    // reader refuses a run that is no number, whatever prefix of it it reads.
+    // Masks the number token at `i` when it is well formed and may be out of range; returns
+    // its last position. The reader refuses a run that is no number, whatever prefix it reads.
     std::size_t MaskNumber(std::size_t i) {
         const std::string_view run = NumberRun(text_, i);
-        if (IsNumber(run)) {
+        if (IsNumber(run) &&
+            (run.size() >= kShortNumber || run.find_first_of("eE") != std::string_view::npos)) {
+            masked_.emplace_back(i, std::string(run));
             text_[i] = '0';
             for (std::size_t k = i + 1; k < i + run.size(); ++k) text_[k] = ' ';
         }
         return i + run.size() - 1;
     }
 
-    std::string text_;
+    std::string& text_;
+    std::vector<std::pair<std::size_t, std::string>> masked_;
 };
 
 struct Adapter {
     Handler& to;
-    std::string_view original;
-    const char* masked;
+    const Prepared& prepared;
+    const char* text;
     bool Null() { return to.Null(); }
     bool Bool(bool b) { return to.Bool(b); }
     bool Int(int) { return false; }
@@ -136,10 +149,8 @@ struct Adapter {
     bool Int64(std::int64_t) { return false; }
     bool Uint64(std::uint64_t) { return false; }
     bool Double(double) { return false; }
-    // The token as written, from where the masked one stands.
-    bool RawNumber(const char* s, rapidjson::SizeType, bool) {
-        const std::string_view written = NumberRun(original, static_cast<std::size_t>(s - masked));
-        return IsNumber(written) && to.Number(written);
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        return to.Number(prepared.Written(static_cast<std::size_t>(s - text), {s, n}));
     }
     bool String(const char* s, rapidjson::SizeType n, bool) { return to.String({s, n}); }
     bool StartObject() { return to.StartObject(); }
@@ -153,20 +164,19 @@ bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 
 }  // namespace
 
-bool Read(std::string_view bytes, Handler& handler) {
-    Prepared prepared(bytes);
+bool Read(std::string text, Handler& handler) {
+    Prepared prepared(text);
     if (!prepared.Prepare()) return false;
     // Parsed in place, numbers as their text. In place, the reader keeps no stack of its own.
     // It stops after the value, so that the rest can be checked byte by byte (a NUL
     // included). The bytes come from our own UTF-8 encoder: no validating.
-    std::string& text = prepared.Text();
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
                                 rapidjson::kParseStopWhenDoneFlag;
     rapidjson::InsituStringStream stream(text.data());
     rapidjson::Reader reader;
-    Adapter adapter{handler, bytes, text.data()};
+    Adapter adapter{handler, prepared, text.data()};
     if (reader.Parse<kFlags>(stream, adapter).IsError()) return false;
-    // After the value the copy is as it came, but for a masked number's padding.
+    // After the value the text is as it came, but for a masked number's padding.
     for (std::size_t i = stream.Tell(); i < text.size(); ++i)
         if (!IsJsonSpace(text[i])) return false;
     return true;

@@ -2,6 +2,7 @@
 // document order. Numbers come as the text they were written with.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace zentro::platform::json {
@@ -22,8 +23,9 @@ public:
     virtual bool EndArray() = 0;
 };
 
-// True when `bytes` hold exactly one well-formed JSON value, with only space, tab, line
-// feed and carriage return around it, and the handler accepted every token.
-bool Read(std::string_view bytes, Handler& handler);
+// True when `text` holds exactly one well-formed JSON value, with only space, tab, line
+// feed and carriage return around it, and the handler accepted every token. The text is
+// taken, since the read works in it.
+bool Read(std::string text, Handler& handler);
 
 }  // namespace zentro::platform::json

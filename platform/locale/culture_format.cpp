@@ -140,7 +140,9 @@ std::u16string Culture::Format(std::u16string_view composite, double value) cons
     else
         throw FormatError("the number format is not one of f, p and c");
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString text = formatter->formatDouble(value, status).toString(status);
+    const icu::number::FormattedNumber formatted = formatter->formatDouble(value, status);
+    // A view of the formatted text, copied once.
+    const icu::UnicodeString text = formatted.toTempString(status);
     if (U_FAILURE(status)) throw FormatError("the number cannot be formatted");
     return FromIcu(text);
 }

@@ -68,6 +68,12 @@ private:
     // Length in the text of `symbol` at the current position, or 0. Bidi marks on either side
     // are passed over, and the three space characters stand for one another.
     std::size_t Match(std::u16string_view symbol) const {
+        if (symbol.empty()) return 0;
+        // Most tries fail on the first unit, and most symbols hold neither marks nor spaces.
+        const char16_t first = symbol[0], here = Peek();
+        if (here != first && !IsBidiMark(first) && !IsBidiMark(here) && !(IsSpace(first) && IsSpace(here)))
+            return 0;
+        if (text_.substr(pos_, symbol.size()) == symbol) return symbol.size();
         std::size_t t = pos_, s = 0;
         bool any = false;
         while (true) {

@@ -9,4 +9,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   g++ cmake ninja-build pkg-config clang libclang-rt-14-dev \
   libicu-dev libcurl4-openssl-dev libssl-dev libasio-dev rapidjson-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  iproute2 util-linux binutils python3 >/dev/null
+  iproute2 util-linux binutils python3 minissdpd >/dev/null

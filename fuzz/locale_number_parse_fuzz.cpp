@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zentro::platform::locale;
     if (size < 2) return 0;
-    static const NumberFormatInfo info = [] {
+    static const NumberFormatInfo arabic = [] {
         NumberFormatInfo i;
         i.numberDecimalSeparator = u",";
         i.numberGroupSeparator = u"\u202f";
@@ -27,6 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         i.digits = {u'٠', u'١', u'٢', u'٣', u'٤', u'٥', u'٦', u'٧', u'٨', u'٩'};
         return i;
     }();
+    // Digits outside the Basic Multilingual Plane, symbols that hold bidi marks and spaces.
+    static const NumberFormatInfo chakma = [] {
+        NumberFormatInfo i;
+        i.numberDecimalSeparator = u".";
+        i.numberGroupSeparator = u",";
+        i.currencyDecimalSeparator = u",";
+        i.currencyGroupSeparator = u".";
+        i.percentDecimalSeparator = u".";
+        i.percentGroupSeparator = u",";
+        i.currencySymbol = u"\u200f\u20aa \u200e";
+        i.percentSymbol = u"\u200e%\u200e";
+        i.negativeSign = u"\u200e\u2212";
+        i.positiveSign = u"\u200e+";
+        for (int d = 0; d < 10; ++d) i.digits[d] = U'\U00011136' + d;
+        return i;
+    }();
+    const NumberFormatInfo& info = data[1] & 0x80 ? chakma : arabic;
     const auto styles = static_cast<NumberStyles>((data[0] | (data[1] << 8)) & 0x1ff);
     const auto separators = static_cast<Separators>((data[1] >> 1) % 3);
     const std::u16string text =

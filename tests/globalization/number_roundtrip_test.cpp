@@ -196,6 +196,20 @@ const NamedCase kNamed[] = {
      u"{\"numberString\":\"\u202f1.234,50\u00a0€\u00a0\",\"options\":{\"type\":"
      u"\"currency\"}}",
      u"{\"value\":1234.5}"},
+    // Beside a currency symbol the number separators serve too, unless the two kinds swap them.
+    {u"fr-CH", &Proxy::ParseNumber,
+     u"{\"numberString\":\"-1\u202f234,50\u00a0CHF\",\"options\":{\"type\":"
+     u"\"currency\"}}",
+     u"{\"value\":-1234.5}"},
+    {u"de-AT", &Proxy::ParseNumber,
+     u"{\"numberString\":\"€\u00a01\u00a0234,50\",\"options\":{\"type\":"
+     u"\"currency\"}}",
+     u"{\"value\":1234.5}"},
+    {u"en-BE", &Proxy::ParseNumber, u"{\"numberString\":\"€1.234,50\",\"options\":{\"type\":\"currency\"}}",
+     u"{\"code\":2,\"message\":\"the text is not a number in the culture en-BE\"}"},
+    // The space that followed the percent sign stays after the minus sign.
+    {u"eu", &Proxy::ParseNumber, u"{\"numberString\":\"\u2212%\u00a050\",\"options\":{\"type\":\"percent\"}}",
+     u"{\"value\":-50}"},
     // Bidi marks around signs and symbols are passed over.
     {u"ar-EG", &Proxy::FormatNumber, u"{\"number\":-1234.5,\"options\":{\"type\":\"currency\"}}",
      u"{\"value\":\"\u061c-\u200f١٬٢٣٤٫٥٠\u00a0ج.م.\u200f\"}"},

@@ -68,21 +68,59 @@ struct Run {
     long long dropped = 0;
 };
 
-// Path "/N": N pictures as fast as the socket takes them; "/live/N": one every 40 ms.
+// Eight real JPEG pictures from ffmpeg's encoder (1280x720 test pattern) as multipart
+// parts, for the live feed: ffmpeg's null muxer wants pictures it can read.
+std::vector<std::string> EncodedParts() {
+    char dir[] = "/tmp/zentro-live-XXXXXX";
+    if (!mkdtemp(dir)) std::exit(1);
+    const std::string d = dir;
+    const std::string command =
+        "ffmpeg -hide_banner -nostdin -loglevel error -f lavfi -i testsrc2=size=1280x720 "
+        "-frames:v 8 -q:v 3 " +
+        d + "/%d.jpg";
+    std::vector<std::string> parts;
+    if (std::system(command.c_str()) == 0) {
+        for (int i = 1; i <= 8; ++i) {
+            const std::string path = d + "/" + std::to_string(i) + ".jpg";
+            std::string picture;
+            if (FILE* f = std::fopen(path.c_str(), "rb")) {
+                char buffer[65536];
+                for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                    picture.append(buffer, n);
+                std::fclose(f);
+            }
+            std::remove(path.c_str());
+            parts.push_back("--frame\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                            std::to_string(picture.size()) + "\r\n\r\n" + picture + "\r\n");
+        }
+    }
+    rmdir(dir);
+    return parts;
+}
+
+// Path "/N": N synthetic pictures as fast as the socket takes them; "/live/N": N encoded
+// pictures, one every 40 ms.
 void Serve(const zentro::testing::RecordedRequest& request, zentro::testing::Connection& c,
-           const std::string& block) {
+           const std::string& block, const std::vector<std::string>& encoded) {
     const bool live = request.target.starts_with("/live/");
     const long count = std::atol(request.target.c_str() + (live ? 6 : 1));
     if (!c.Write("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=frame\r\n\r\n")) return;
+    if (live) {
+        auto next = Clock::now();
+        for (long sent = 0; sent < count && !encoded.empty(); ++sent) {
+            if (!c.Write(encoded[static_cast<std::size_t>(sent) % encoded.size()])) return;
+            std::this_thread::sleep_until(next += kLiveInterval);
+        }
+        c.Close();
+        return;
+    }
     const std::size_t part = block.size() / kBlock;
-    auto next = Clock::now();
     for (long sent = 0; sent < count;) {
         // Whole blocks where they fit, else single parts.
-        const long n = !live && count - sent >= static_cast<long>(kBlock) ? static_cast<long>(kBlock) : 1;
+        const long n = count - sent >= static_cast<long>(kBlock) ? static_cast<long>(kBlock) : 1;
         const std::size_t at = n == 1 ? static_cast<std::size_t>(sent) % kBlock * part : 0;
         if (!c.Write(std::string_view(block).substr(at, static_cast<std::size_t>(n) * part))) return;
         sent += n;
-        if (live) std::this_thread::sleep_until(next += kLiveInterval);
     }
     c.Close();
 }
@@ -93,7 +131,7 @@ struct Server {
     int port = 0;
 };
 
-Server StartServer() {
+Server StartServer(bool live) {
     int portPipe[2], stopPipe[2];
     if (pipe(portPipe) != 0 || pipe(stopPipe) != 0) std::exit(1);
     const pid_t child = fork();
@@ -102,8 +140,11 @@ Server StartServer() {
         close(portPipe[0]);
         close(stopPipe[1]);
         const std::string block = zentro::bench::MultipartFeed(kPictureSize, kBlock);
-        zentro::testing::ScriptedServer server([&](const zentro::testing::RecordedRequest& r,
-                                                   zentro::testing::Connection& c) { Serve(r, c, block); });
+        const std::vector<std::string> encoded = live ? EncodedParts() : std::vector<std::string>{};
+        zentro::testing::ScriptedServer server(
+            [&](const zentro::testing::RecordedRequest& r, zentro::testing::Connection& c) {
+                Serve(r, c, block, encoded);
+            });
         const int port = server.port();
         if (write(portPipe[1], &port, sizeof port) != sizeof port) _exit(1);
         char byte;
@@ -119,7 +160,8 @@ Server StartServer() {
     return {child, stopPipe[1], port};
 }
 
-Run RunProxy(const std::string& url, long pictures) {
+// `poll`: how often the end is looked for; each look costs this process a wake-up.
+Run RunProxy(const std::string& url, long pictures, std::chrono::milliseconds poll = 1ms) {
     zentro::testing::UiThread ui;
     std::atomic<long> delivered{0};
     const auto callback =
@@ -150,7 +192,7 @@ Run RunProxy(const std::string& url, long pictures) {
             std::fprintf(stderr, "the proxy run did not finish\n");
             std::exit(1);
         }
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(poll);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
@@ -234,15 +276,15 @@ int Throughput(const std::string& base, long pictures, int pairs) {
 int Live(const std::string& base, int seconds) {
     const long pictures = seconds * (1000 / kLiveInterval.count());
     const std::string url = base + "/live/" + std::to_string(pictures);
-    const Run proxyStart = RunProxy(Feed(base, 1), 1);
-    const Run ffmpegStart = RunFfmpeg(Feed(base, 1), 1, kNullOut);
+    const Run proxyStart = RunProxy(base + "/live/1", 1, 20ms);
+    const Run ffmpegStart = RunFfmpeg(base + "/live/1", 1, kNullOut);
     if (ffmpegStart.seconds < 0) {
         std::printf("ffmpeg not found or failed\n");
         return 1;
     }
     Run f;
     std::thread ffmpeg([&] { f = RunFfmpeg(url, pictures, kNullOut); });
-    const Run p = RunProxy(url, pictures);
+    const Run p = RunProxy(url, pictures, 20ms);
     ffmpeg.join();
     if (f.seconds < 0) return 1;
     const auto perPicture = [&](const Run& r, const Run& start) {
@@ -264,10 +306,11 @@ int Live(const std::string& base, int seconds) {
 
 int main(int argc, char** argv) {
     // Before any thread exists, as fork wants.
-    const Server server = StartServer();
+    const bool live = argc > 1 && std::strcmp(argv[1], "--live") == 0;
+    const Server server = StartServer(live);
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port);
     int result = 0;
-    if (argc > 1 && std::strcmp(argv[1], "--live") == 0)
+    if (live)
         result = Live(base, argc > 2 ? std::atoi(argv[2]) : 60);
     else
         result = Throughput(base, argc > 1 ? std::atol(argv[1]) : 300000, argc > 2 ? std::atoi(argv[2]) : 5);

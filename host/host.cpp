@@ -49,7 +49,8 @@ Host::Host() {
     abi.setDispatcher = reinterpret_cast<ZentroSetDispatcherFn>(find("ZentroSetDispatcher"));
     abi.createString = reinterpret_cast<decltype(abi.createString)>(find("WindowsCreateString"));
     abi.deleteString = reinterpret_cast<decltype(abi.deleteString)>(find("WindowsDeleteString"));
-    abi.getStringRawBuffer = reinterpret_cast<decltype(abi.getStringRawBuffer)>(find("WindowsGetStringRawBuffer"));
+    abi.getStringRawBuffer =
+        reinterpret_cast<decltype(abi.getStringRawBuffer)>(find("WindowsGetStringRawBuffer"));
     abi.setDispatcher(&PostFromLibrary, this);
 }
 
@@ -109,8 +110,10 @@ void Host::RunUiLoop(std::chrono::steady_clock::duration limit) {
     std::unique_lock lock(mutex_);
     quit_ = false;
     for (;;) {
+        // The deadline is checked before every item, not only when the queue runs dry: a
+        // fast feed never lets it.
         if (!wake_.wait_until(lock, deadline, [&] { return quit_ || !queue_.empty(); })) return;
-        if (queue_.empty()) return;  // quit
+        if (quit_ || std::chrono::steady_clock::now() >= deadline) return;
         auto item = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();

@@ -10,3 +10,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libicu-dev libcurl4-openssl-dev libssl-dev libasio-dev rapidjson-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   iproute2 util-linux binutils python3 minissdpd >/dev/null
+# Independent peers of the video tests: openssl's TLS web server and certificates, ffmpeg's
+# motion-JPEG muxer.
+$SUDO apt-get install -y -qq --no-install-recommends openssl ffmpeg >/dev/null

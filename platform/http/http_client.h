@@ -83,4 +83,8 @@ private:
     std::chrono::milliseconds timeout_ = kDefaultTimeout;
 };
 
+// For tests only: verify servers against the CA certificates in this PEM file instead of
+// the system's; empty gives the system's back.
+void SetCaFileForTesting(std::string path);
+
 }  // namespace zentro::platform::http

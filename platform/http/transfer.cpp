@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/http/ascii.h"
+#include "platform/http/http_client.h"
 #include "platform/http/http_errors.h"
 #include "platform/pool/thread_pool.h"
 
@@ -27,6 +28,14 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+std::mutex caFileMutex;
+std::string caFile;  // empty: the system's certificates
+
+std::string CaFile() {
+    const std::lock_guard lock(caFileMutex);
+    return caFile;
+}
+
 template <class T>
 void SetOption(CURL* easy, CURLoption option, T value) {
     if (curl_easy_setopt(easy, option, value) != CURLE_OK)
@@ -34,6 +43,11 @@ void SetOption(CURL* easy, CURLoption option, T value) {
 }
 
 }  // namespace
+
+void SetCaFileForTesting(std::string path) {
+    const std::lock_guard lock(caFileMutex);
+    caFile = std::move(path);
+}
 
 namespace {
 // curl_global_init is not thread-safe; run it once, before the first handle.
@@ -63,6 +77,10 @@ void Transfer::Configure() {
     SetOption(e, CURLOPT_UNRESTRICTED_AUTH, 0L);  // no credentials to another host
     SetOption(e, CURLOPT_SSL_VERIFYPEER, 1L);
     SetOption(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const std::string ca = CaFile(); !ca.empty()) {
+        SetOption(e, CURLOPT_CAINFO, ca.c_str());  // copied by curl
+        SetOption(e, CURLOPT_PROXY_CAINFO, ca.c_str());
+    }
     // A proxy from the environment tunnels https: its own answer to CONNECT is no response of
     // the server's, so it never reaches the header callback.
     SetOption(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

@@ -79,8 +79,13 @@ std::optional<double> ReadDouble(std::string_view text) {
     if (text == "-INF") return -std::numeric_limits<double>::infinity();
     const std::optional<Decimal> d = Split(text);
     if (!d) return std::nullopt;
-    const std::string normal = "0." + d->digits + "e" + std::to_string(d->pointAt);
+    // Most texts read as they stand; the rest go through their normal form.
     double value = 0;
+    if (text.front() != '+') {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size()) return value;
+    }
+    const std::string normal = "0." + d->digits + "e" + std::to_string(d->pointAt);
     const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
     if (error == std::errc::result_out_of_range) {
         const bool anyDigit = d->digits.find_first_not_of('0') != std::string::npos;

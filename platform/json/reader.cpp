@@ -3,6 +3,7 @@
 #include <rapidjson/reader.h>
 #include <rapidjson/stream.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,12 +51,13 @@ bool IsNumber(std::string_view t) {
 // an exponent or hundreds of digits) as "0" padded with spaces, keeping it as written.
 class Prepared {
 public:
-    explicit Prepared(std::string& text) : text_(text) {}
+    // Works in `text`, whose size it keeps.
+    explicit Prepared(std::string& text) : text_(text.data()), size_(text.size()) {}
 
     // False when the text nests deeper than the reader's recursion may go.
     bool Prepare() {
         int depth = 0;
-        for (std::size_t i = 0; i < text_.size(); ++i) {
+        for (std::size_t i = 0; i < size_; ++i) {
             const char c = text_[i];
             if (c == '"') {
                 i = StringEnd(i + 1);
@@ -90,9 +92,9 @@ private:
         return -1;
     }
 
-    // The code unit of the escape "\uXXXX" at `at`, or -1.
+    // The code unit of the escape "\uXXXX" at the backslash at `at`, or -1.
     long Escape(std::size_t at) const {
-        if (at + 6 > text_.size() || text_[at] != '\\' || text_[at + 1] != 'u') return -1;
+        if (at + 6 > size_ || text_[at + 1] != 'u') return -1;
         long unit = 0;
         for (std::size_t k = at + 2; k < at + 6; ++k) {
             const int h = Hex(text_[k]);
@@ -104,18 +106,18 @@ private:
 
     // The position of the closing quote of the string that starts at `i`, or the end.
     std::size_t StringEnd(std::size_t i) {
-        for (; i < text_.size(); ++i) {
+        for (; i < size_; ++i) {
             if (text_[i] == '"') return i;
             if (text_[i] != '\\') continue;
             const long unit = Escape(i);
             if (unit >= 0xD800 && unit < 0xDC00) {
-                const long low = Escape(i + 6);
+                const long low = i + 6 < size_ && text_[i + 6] == '\\' ? Escape(i + 6) : -1;
                 if (low >= 0xDC00 && low < 0xE000) {
                     i += 11;
                     continue;
                 }
             }
-            if (unit >= 0xD800 && unit < 0xE000) text_.replace(i + 2, 4, "fffd");
+            if (unit >= 0xD800 && unit < 0xE000) std::memcpy(text_ + i + 2, "fffd", 4);
             ++i;  // the escaped character; the rest of an escape is plain text
         }
         return i;
@@ -124,17 +126,18 @@ private:
     // Masks the number token at `i` when it is well formed and may be out of range; returns
     // its last position. The reader refuses a run that is no number, whatever prefix it reads.
     std::size_t MaskNumber(std::size_t i) {
-        const std::string_view run = NumberRun(text_, i);
-        if (IsNumber(run) &&
-            (run.size() >= kShortNumber || run.find_first_of("eE") != std::string_view::npos)) {
+        const std::string_view run = NumberRun({text_, size_}, i);
+        if ((run.size() >= kShortNumber || run.find_first_of("eE") != std::string_view::npos) &&
+            IsNumber(run)) {
             masked_.emplace_back(i, std::string(run));
             text_[i] = '0';
-            for (std::size_t k = i + 1; k < i + run.size(); ++k) text_[k] = ' ';
+            std::memset(text_ + i + 1, ' ', run.size() - 1);
         }
         return i + run.size() - 1;
     }
 
-    std::string& text_;
+    char* text_;
+    std::size_t size_;
     std::vector<std::pair<std::size_t, std::string>> masked_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/locale/number_parse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -222,12 +223,22 @@ private:
     bool Compose(double& value) const {
         double magnitude = 0;
         if (!digits_.empty()) {
-            const std::string text = "0." + digits_ + "e" + std::to_string(scale_);
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+            // "0.DIGITSeSCALE", on the stack for any text a culture writes.
+            char stack[96];
+            std::string heap;
+            const std::size_t size = digits_.size() + 32;
+            char* const text = size <= sizeof stack ? stack : (heap.resize(size), heap.data());
+            char* end = text;
+            *end++ = '0';
+            *end++ = '.';
+            end = std::copy(digits_.begin(), digits_.end(), end);
+            *end++ = 'e';
+            end = std::to_chars(end, text + size, scale_).ptr;
+            const auto [last, error] = std::from_chars(text, end, magnitude);
             if (error == std::errc::result_out_of_range) {
                 if (scale_ > 0) return false;  // beyond the largest double
                 magnitude = 0;
-            } else if (error != std::errc() || end != text.data() + text.size()) {
+            } else if (error != std::errc() || last != end) {
                 return false;
             }
         }

@@ -27,7 +27,12 @@ std::atomic<int> peakOutstanding{0};
 // and texts they leave behind, so a picture needs no fresh memory. With at most
 // kMaxOutstanding in delivery, the run holds at most that many spares of each.
 struct RunDeliveries {
-    explicit RunDeliveries(std::int32_t frameSize) : maxFrameSize(frameSize) {}
+    // Room for every buffer the run can have, so giving one back never allocates: one in the
+    // splitter and one per picture in delivery.
+    explicit RunDeliveries(std::int32_t frameSize) : maxFrameSize(frameSize) {
+        spareFrames.reserve(MJPEGDecoder::kMaxOutstanding + 1);
+        spareTexts.reserve(MJPEGDecoder::kMaxOutstanding);
+    }
 
     // A spare frame buffer, or a new one; throws std::bad_alloc when memory ran out.
     FrameBuffer TakeFrame() {
@@ -54,7 +59,10 @@ struct RunDeliveries {
 class DeliverySlot {
 public:
     DeliverySlot(std::shared_ptr<RunDeliveries> run, FrameBuffer picture, std::int32_t length)
-        : run_(std::move(run)), picture_(std::move(picture)), length_(length) {
+        : run_(std::move(run)),
+          picture_(std::move(picture)),
+          length_(length),
+          holdsPicture_(picture_ != nullptr) {
         run_->outstanding.fetch_add(1);
         const int now = outstandingNow.fetch_add(1) + 1;
         int peak = peakOutstanding.load();
@@ -78,25 +86,32 @@ public:
     DeliverySlot(const DeliverySlot&) = delete;
     DeliverySlot& operator=(const DeliverySlot&) = delete;
 
-    bool holdsPicture() const { return picture_ != nullptr; }
+    bool holdsPicture() const { return holdsPicture_; }
     // The picture's Base64 text, which lives as long as this slot; null without a picture
-    // or when memory ran out.
+    // or when memory ran out. The frame buffer goes back to the run's spares at once, so
+    // only pictures being encoded hold one, not those waiting for the host.
     static PictureText Encode(const std::shared_ptr<DeliverySlot>& slot) {
         if (!slot->picture_) return nullptr;
+        bool encoded = true;
         try {
             platform::EncodeBase64U16(
                 std::span<const std::uint8_t>(slot->picture_.get(), static_cast<std::size_t>(slot->length_)),
                 slot->text_);
         } catch (const std::bad_alloc&) {
-            return nullptr;
+            encoded = false;
         }
-        return PictureText(slot, &slot->text_);
+        {
+            const std::lock_guard lock(slot->run_->mutex);
+            slot->run_->spareFrames.push_back(std::move(slot->picture_));
+        }
+        return encoded ? PictureText(slot, &slot->text_) : nullptr;
     }
 
 private:
     const std::shared_ptr<RunDeliveries> run_;
     FrameBuffer picture_;
     const std::int32_t length_;
+    const bool holdsPicture_;
     std::u16string text_;
 };
 
@@ -183,9 +198,7 @@ void MJPEGDecoder::Log(std::u16string message) {
     PostLogLine(nullptr, DecoderLogCallbacks(), u"MJPEGDecoder: " + message);
 }
 
-void MJPEGDecoder::AddLogCallback(LogCallback callback) {
-    DecoderLogCallbacks().Append(std::move(callback));
-}
+void MJPEGDecoder::AddLogCallback(LogCallback callback) { DecoderLogCallbacks().Append(std::move(callback)); }
 
 MJPEGDecoder::Counts MJPEGDecoder::CountsNow() {
     return {handedOff.load(), dropped.load(), outstandingNow.load(), peakOutstanding.load()};

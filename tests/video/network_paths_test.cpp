@@ -95,6 +95,7 @@ TEST_F(NetworkPathTest, ProxiesNamedByTheEnvironmentAreUsedAsCurlUsesThem) {
     ScriptedServer camera([](const RecordedRequest&, Connection& c) {
         c.Write(Response(200, "OK", {"Content-Type: image/jpeg"}, "direct"));
     });
+    ConnectProxy tunnel;
     const std::string closed = ClosedPortUrl();
     const std::string far = "http://camera.invalid/snap.jpg";
     struct Case {
@@ -108,6 +109,8 @@ TEST_F(NetworkPathTest, ProxiesNamedByTheEnvironmentAreUsedAsCurlUsesThem) {
         {"all_proxy", {{"all_proxy", proxy.Url()}}, far, "via http://camera.invalid/snap.jpg"},
         {"no_proxy", {{"http_proxy", closed}, {"no_proxy", "127.0.0.1"}}, camera.Url("/snap.jpg"), "direct"},
         {"unreachable", {{"http_proxy", closed}}, camera.Url("/snap.jpg"), nullptr},
+        // The tunnel's 502 is the proxy's, not a response of the camera's.
+        {"tunnel refused", {{"https_proxy", tunnel.Url()}}, "https" + closed.substr(4) + "/snap.jpg", nullptr},
     };
     for (const Case& c : cases) {
         const ProxyEnvironment environment(c.environment);

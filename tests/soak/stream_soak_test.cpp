@@ -108,6 +108,29 @@ TEST_P(StreamSoak, StartStopCyclesLeaveNothingOpen) {
                  WaitForCountsBackTo(baseline), baseline);
 }
 
+// Runs nobody stops: each instance starts twice and is then released while it streams. The
+// second start ends the first run, the release the second.
+TEST_P(StreamSoak, RestartedAndReleasedInstancesLeaveNothingOpen) {
+    ASSERT_TRUE(proxy);
+    ASSERT_NO_FATAL_FAILURE(Cycle(0));
+    const ResourceCounts baseline = SettledCounts();
+    for (int i = 0; i < kCycles / 10; ++i) {
+        auto instance = Activate<NativeVideoProxy::IVideoProxyClass>(runtime::kVideoClassName);
+        ASSERT_TRUE(instance);
+        for (int start = 0; start < 2; ++start) {
+            const std::size_t seen = pictures->Count();
+            ui.Call([&] {
+                const HString url(server.Url16()), none(u"");
+                EXPECT_EQ(instance->StartStream(url.get(), none.get(), none.get(), false, image.get()), S_OK);
+            });
+            ASSERT_TRUE(pictures->WaitBeyond(seen)) << "cycle " << i;
+        }
+        ui.Call([&] { instance = nullptr; });
+    }
+    EXPECT_PRED2([](const ResourceCounts& now, const ResourceCounts& base) { return now.AtMost(base); },
+                 WaitForCountsBackTo(baseline), baseline);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, StreamSoak,
                          ::testing::Values(FeedCase{"MotionJpeg", MotionJpegFeed},
                                            FeedCase{"Snapshot", SnapshotFeed}),

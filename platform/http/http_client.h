@@ -1,7 +1,9 @@
 // The HTTP client: one GET per call, completing after the final response's headers or
 // after its whole body. Calls block their (pool) thread as a BlockingScope wait.
 // Credentials of the handler are offered only when the server asks for them, and never
-// to another host after a redirect; TLS certificates are verified; nothing is cached.
+// to another host after a redirect, nor taken from a URL's user information, which fails the
+// request unsent. TLS certificates are verified; nothing is cached. Proxies are those the
+// environment names, as libcurl reads them.
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // End to end on loopback: a local feed of 100 KB pictures read by a video proxy whose host
 // callback does nothing, beside ffmpeg's motion-JPEG demuxer copying the same feed.
 //
-//   bench_video_loopback [PICTURES] [PAIRS]   as fast as loopback takes it
+//   bench_video_loopback [PICTURES] [PAIRS]   as fast as loopback takes it (800000, 5)
 //   bench_video_loopback --live [SECONDS]     a live feed of 25 pictures/s, both at once
 //
 // The feed is served by a child process, so the CPU time this process uses is the proxy's
@@ -313,7 +313,7 @@ int main(int argc, char** argv) {
     if (live)
         result = Live(base, argc > 2 ? std::atoi(argv[2]) : 60);
     else
-        result = Throughput(base, argc > 1 ? std::atol(argv[1]) : 300000, argc > 2 ? std::atoi(argv[2]) : 5);
+        result = Throughput(base, argc > 1 ? std::atol(argv[1]) : 800000, argc > 2 ? std::atoi(argv[2]) : 5);
     close(server.stop);
     waitpid(server.child, nullptr, 0);
     return result;

@@ -294,8 +294,14 @@ public:
         const auto found = byName_.find(canonical);
         return found == byName_.end() ? nullptr : found->second;
     }
-    // The culture kept under `canonical`: `made`, or the one another thread kept first.
-    std::shared_ptr<const Culture> Keep(const std::string& canonical, std::shared_ptr<const Culture> made) {
+    // The culture kept under `canonical`, made by `make` if none is. One culture is made at a
+    // time: ICU fills parts of its shared data lazily while a culture's formatters are first
+    // used, and two threads asking for a new culture at once then want the same one anyway.
+    template <typename Make>
+    std::shared_ptr<const Culture> Keep(const std::string& canonical, const Make& make) {
+        const MutexLock making(making_);
+        if (std::shared_ptr<const Culture> kept = ByName(canonical)) return kept;
+        std::shared_ptr<const Culture> made = make();
         const MutexLock lock(mutex_);
         if (byName_.size() >= kMostCultures) return made;
         return byName_.try_emplace(canonical, std::move(made)).first->second;
@@ -310,6 +316,7 @@ private:
     // ICU has some 800 cultures; a host switches among a few.
     static constexpr std::size_t kMostCultures = 1024;
     static constexpr std::size_t kMostNames = 4096;
+    Mutex making_;  // taken before mutex_
     Mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<const Culture>> byName_ ZENTRO_GUARDED_BY(mutex_);
     std::unordered_map<std::u16string, std::shared_ptr<const Culture>> byRequest_ ZENTRO_GUARDED_BY(mutex_);
@@ -347,8 +354,9 @@ std::shared_ptr<const Culture> Culture::Find(std::u16string_view name) {
     CheckIcu(status, "language tag");
     std::shared_ptr<const Culture> culture = cache.ByName(canonical);
     if (!culture)
-        culture =
-            cache.Keep(canonical, std::make_shared<const Culture>(Key{}, MakeCulture(*resolved, canonical)));
+        culture = cache.Keep(canonical, [&] {
+            return std::make_shared<const Culture>(Key{}, MakeCulture(*resolved, canonical));
+        });
     cache.Remember(name, culture);
     return culture;
 }

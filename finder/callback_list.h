@@ -6,9 +6,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "platform/sync/mutex.h"
 
 namespace zentro::finder {
 
@@ -21,7 +22,7 @@ public:
     void Append(Callback callback) {
         if (!callback) return;
         std::shared_ptr<const Entries> old;  // released after the lock
-        const std::lock_guard lock(mutex_);
+        const platform::MutexLock lock(mutex_);
         auto grown = std::make_shared<Entries>(entries_ ? *entries_ : Entries{});
         grown->push_back(std::move(callback));
         old = std::exchange(entries_, std::move(grown));
@@ -40,12 +41,12 @@ private:
     using Entries = std::vector<Callback>;
 
     std::shared_ptr<const Entries> Snapshot() const {
-        const std::lock_guard lock(mutex_);
+        const platform::MutexLock lock(mutex_);
         return entries_;
     }
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<const Entries> entries_;  // null while empty
+    mutable platform::Mutex mutex_;
+    std::shared_ptr<const Entries> entries_ ZENTRO_GUARDED_BY(mutex_);  // null while empty
 };
 
 }  // namespace zentro::finder

@@ -24,19 +24,19 @@ struct CancellationField::Watch {
 };
 
 std::stop_source CancellationField::Get() const {
-    const std::lock_guard lock(mutex_);
+    const platform::MutexLock lock(mutex_);
     return source_;
 }
 
 void CancellationField::Replace(std::stop_source source) {
-    const std::lock_guard lock(mutex_);
+    const platform::MutexLock lock(mutex_);
     source_ = std::move(source);
     PruneLocked();
     for (const auto& watch : watches_) ArmLocked(watch);
 }
 
 void CancellationField::WatchCurrent(std::function<void()> onCancel) {
-    const std::lock_guard lock(mutex_);
+    const platform::MutexLock lock(mutex_);
     PruneLocked();
     auto watch = std::make_shared<Watch>(std::move(onCancel));
     watches_.push_back(watch);

@@ -4,9 +4,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <vector>
+
+#include "platform/sync/mutex.h"
 
 namespace zentro::finder {
 
@@ -29,12 +30,12 @@ public:
 
 private:
     struct Watch;
-    void ArmLocked(const std::shared_ptr<Watch>& watch);
-    void PruneLocked();
+    void ArmLocked(const std::shared_ptr<Watch>& watch) ZENTRO_REQUIRES(mutex_);
+    void PruneLocked() ZENTRO_REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::stop_source source_{std::nostopstate};
-    std::vector<std::shared_ptr<Watch>> watches_;
+    mutable platform::Mutex mutex_;
+    std::stop_source source_ ZENTRO_GUARDED_BY(mutex_){std::nostopstate};
+    std::vector<std::shared_ptr<Watch>> watches_ ZENTRO_GUARDED_BY(mutex_);
 };
 
 }  // namespace zentro::finder

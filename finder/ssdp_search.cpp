@@ -2,7 +2,6 @@
 // same socket until a datagram without the maker's marker, or the first report after a stop.
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "finder/replies.h"
@@ -10,6 +9,7 @@
 #include "platform/net/udp_socket.h"
 #include "platform/pool/thread_pool.h"
 #include "platform/pool/timer.h"
+#include "platform/sync/mutex.h"
 #include "platform/text/encoding.h"
 
 namespace zentro::finder {
@@ -90,7 +90,7 @@ struct SsdpSearchState : std::enable_shared_from_this<SsdpSearchState> {
 
     // Once the search is stopped, a datagram still counts only within the MX wait.
     void OnStopped() {
-        const std::lock_guard lock(mutex);
+        const platform::MutexLock lock(mutex);
         if (ended || deadline) return;
         deadline = std::make_unique<platform::ThreadPoolTimer>(
             [weak = weak_from_this()] {
@@ -104,14 +104,14 @@ struct SsdpSearchState : std::enable_shared_from_this<SsdpSearchState> {
         receiveOperation->DetachCompleted();
         socket->Close();
         std::unique_ptr<platform::ThreadPoolTimer> cancelled;  // destroyed after the lock
-        const std::lock_guard lock(mutex);
+        const platform::MutexLock lock(mutex);
         ended = true;
         cancelled = std::move(deadline);
     }
 
-    std::mutex mutex;
-    bool ended = false;
-    std::unique_ptr<platform::ThreadPoolTimer> deadline;
+    platform::Mutex mutex;
+    bool ended ZENTRO_GUARDED_BY(mutex) = false;
+    std::unique_ptr<platform::ThreadPoolTimer> deadline ZENTRO_GUARDED_BY(mutex);
 };
 
 void ZTFinder::SendSsdpSearch() {

@@ -1,36 +1,18 @@
 #include "globalization/operation.h"
 
-#include <mutex>
 #include <utility>
 
 #include "globalization/globalization_proxy.h"
 #include "globalization/json.h"
 #include "platform/json/utf8.h"
+#include "platform/sync/shared_ref.h"
 
 namespace zentro::globalization {
 
 namespace {
 
-// The working culture, replaced as one reference. The lock covers only the copy of the
-// reference (this toolchain's atomic shared_ptr is opaque to the thread sanitizer).
-class CultureSlot {
-public:
-    std::shared_ptr<const Culture> Load() const {
-        const std::lock_guard lock(mutex_);
-        return culture_;
-    }
-    void Store(std::shared_ptr<const Culture> culture) {
-        std::shared_ptr<const Culture> previous;  // released after the lock
-        const std::lock_guard lock(mutex_);
-        previous = std::exchange(culture_, std::move(culture));
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<const Culture> culture_;
-};
-
-CultureSlot workingCulture;
+// The working culture, replaced as one reference.
+platform::SharedRef<Culture> workingCulture;
 
 GlobalizationError ErrorOf(ErrorCode code, const std::exception& failure) {
     return {code, platform::json::FromUtf8(failure.what())};

@@ -12,6 +12,9 @@
 // thread, though no library thread waits with them. The library keeps a reference to each
 // callback it was given for as long as the instance lives. Releasing the last reference to
 // a finder stops its search as StopSearch would, without calling a stop callback.
+//
+// Once loaded, the library is never unloaded: its pool, I/O and HTTP threads are detached
+// and never joined, so a host must not dlclose it while the process lives.
 #pragma once
 
 #include <cstdint>

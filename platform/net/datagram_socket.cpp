@@ -2,11 +2,11 @@
 
 #include <asio/ip/udp.hpp>
 #include <atomic>
-#include <mutex>
 #include <stdexcept>
 
 #include "platform/net/io_service.h"
 #include "platform/pool/thread_pool.h"
+#include "platform/sync/mutex.h"
 #include "platform/text/encoding.h"
 
 namespace zentro::platform {
@@ -27,15 +27,15 @@ std::uint16_t ParsePort(std::u16string_view service) {
 }  // namespace
 
 struct DatagramSocket::Impl : std::enable_shared_from_this<Impl> {
-    std::mutex mutex;  // asio sockets take one caller at a time
-    asio::ip::udp::socket socket{net::IoContext()};
-    std::atomic<bool> closed{false};
-    bool bound = false;
-    bool receiving = false;
-    std::vector<MessageReceivedHandler> handlers;
-    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kMaxDatagram);
-    asio::ip::udp::endpoint sender;
-    std::size_t maxPending = static_cast<std::size_t>(-1);
+    Mutex mutex;  // asio sockets take one caller at a time
+    asio::ip::udp::socket socket ZENTRO_GUARDED_BY(mutex){net::IoContext()};
+    std::atomic<bool> closed{false};  // also read by the handlers' tasks
+    bool bound ZENTRO_GUARDED_BY(mutex) = false;
+    bool receiving ZENTRO_GUARDED_BY(mutex) = false;
+    std::vector<MessageReceivedHandler> handlers ZENTRO_GUARDED_BY(mutex);
+    std::vector<std::uint8_t> buffer ZENTRO_GUARDED_BY(mutex) = std::vector<std::uint8_t>(kMaxDatagram);
+    asio::ip::udp::endpoint sender ZENTRO_GUARDED_BY(mutex);
+    std::size_t maxPending ZENTRO_GUARDED_BY(mutex) = static_cast<std::size_t>(-1);
     std::atomic<std::size_t> pending{0};
 
     // Held while a message is in handling: by its task, and by every deferral taken.
@@ -47,13 +47,13 @@ struct DatagramSocket::Impl : std::enable_shared_from_this<Impl> {
         const std::shared_ptr<Impl> socket;
     };
 
-    void OpenLocked() {
+    void OpenLocked() ZENTRO_REQUIRES(mutex) {
         if (closed) throw std::runtime_error("the socket is closed");
         if (!socket.is_open()) socket.open(asio::ip::udp::v4());
     }
 
     // One receive at a time, while bound, subscribed and open.
-    void ReceiveNextLocked() {
+    void ReceiveNextLocked() ZENTRO_REQUIRES(mutex) {
         if (closed || !bound || handlers.empty() || receiving) return;
         receiving = true;
         socket.async_receive_from(
@@ -64,7 +64,7 @@ struct DatagramSocket::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void OnReceived(const asio::error_code& error, std::size_t bytes) {
-        const std::lock_guard lock(mutex);
+        const MutexLock lock(mutex);
         receiving = false;
         if (closed) return;
         // Beyond the pending limit a datagram is dropped before it is copied. Whatever
@@ -78,8 +78,8 @@ struct DatagramSocket::Impl : std::enable_shared_from_this<Impl> {
         ReceiveNextLocked();
     }
 
-    // Called with the lock held; the handlers run on a pool task of this datagram's own.
-    void Raise(std::size_t bytes) {
+    // The handlers run on a pool task of this datagram's own.
+    void Raise(std::size_t bytes) ZENTRO_REQUIRES(mutex) {
         auto slot = std::make_shared<const PendingSlot>(shared_from_this());
         const auto address = sender.address();
         auto args = std::make_shared<const DatagramSocketMessageReceivedEventArgs>(
@@ -101,7 +101,7 @@ public:
         : socket_(std::move(socket)), remote_(remote) {}
 
     void Write(std::span<const std::uint8_t> bytes) override {
-        const std::lock_guard lock(socket_->mutex);
+        const MutexLock lock(socket_->mutex);
         if (socket_->closed) throw std::runtime_error("the socket is closed");
         socket_->socket.send_to(asio::buffer(bytes.data(), bytes.size()), remote_);
     }
@@ -119,7 +119,7 @@ DatagramSocket::DatagramSocket(std::shared_ptr<Impl> impl) : impl_(std::move(imp
 
 void DatagramSocket::BindServiceName(std::u16string_view localService) {
     const std::uint16_t port = ParsePort(localService);
-    const std::lock_guard lock(impl_->mutex);
+    const MutexLock lock(impl_->mutex);
     impl_->OpenLocked();
     impl_->socket.bind({asio::ip::address_v4::any(), port});
     impl_->bound = true;
@@ -127,13 +127,13 @@ void DatagramSocket::BindServiceName(std::u16string_view localService) {
 }
 
 void DatagramSocket::SetMaxPendingMessages(std::size_t count) {
-    const std::lock_guard lock(impl_->mutex);
+    const MutexLock lock(impl_->mutex);
     impl_->maxPending = count;
 }
 
 void DatagramSocket::MessageReceived(MessageReceivedHandler handler) {
     if (!handler) return;
-    const std::lock_guard lock(impl_->mutex);
+    const MutexLock lock(impl_->mutex);
     if (impl_->closed) return;
     impl_->handlers.push_back(std::move(handler));
     impl_->ReceiveNextLocked();
@@ -143,7 +143,7 @@ std::shared_ptr<OutputStream> DatagramSocket::GetOutputStream(const HostName& re
                                                               std::u16string_view remoteService) {
     const std::uint16_t port = ParsePort(remoteService);
     const IPAddress address = IPAddress::Parse(EncodeUtf8(remoteHost.ToString()));
-    const std::lock_guard lock(impl_->mutex);
+    const MutexLock lock(impl_->mutex);
     impl_->OpenLocked();
     // The limited broadcast address is a destination like any other here.
     impl_->socket.set_option(asio::socket_base::broadcast(true));
@@ -152,7 +152,7 @@ std::shared_ptr<OutputStream> DatagramSocket::GetOutputStream(const HostName& re
 
 void DatagramSocket::Close() {
     std::vector<MessageReceivedHandler> dropped;  // released outside the lock
-    const std::lock_guard lock(impl_->mutex);
+    const MutexLock lock(impl_->mutex);
     if (impl_->closed.exchange(true)) return;
     asio::error_code ignored;
     impl_->socket.close(ignored);

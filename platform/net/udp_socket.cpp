@@ -4,6 +4,8 @@
 #include <atomic>
 
 #include "platform/net/io_service.h"
+#include "platform/net/testing.h"
+#include "platform/sync/mutex.h"
 
 namespace zentro::platform {
 
@@ -14,33 +16,33 @@ std::atomic<bool> failBinds{false};
 void ForceUdpBindFailureForTesting(bool fail) { failBinds = fail; }
 
 IPEndPoint SocketAsyncOperation::RemoteEndPoint() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return remote_;
 }
 
 void SocketAsyncOperation::SetRemoteEndPoint(const IPEndPoint& endPoint) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     remote_ = endPoint;
 }
 
 std::size_t SocketAsyncOperation::BytesTransferred() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return bytes_;
 }
 
 std::error_code SocketAsyncOperation::Error() const {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return error_;
 }
 
 void SocketAsyncOperation::AttachCompleted(Handler handler) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     completed_ = std::move(handler);
 }
 
 void SocketAsyncOperation::DetachCompleted() {
     Handler dropped;  // released outside the lock: it may own what owns this operation
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     dropped = std::move(completed_);
     completed_ = nullptr;
 }
@@ -48,7 +50,7 @@ void SocketAsyncOperation::DetachCompleted() {
 void SocketAsyncOperation::Complete(std::error_code error, std::size_t bytes, const IPEndPoint* sender) {
     Handler handler;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         error_ = error;
         bytes_ = bytes;
         if (sender) remote_ = *sender;
@@ -58,9 +60,9 @@ void SocketAsyncOperation::Complete(std::error_code error, std::size_t bytes, co
 }
 
 struct UdpSocket::Impl {
-    std::mutex mutex;  // asio sockets take one caller at a time
-    asio::ip::udp::socket socket{net::IoContext()};
-    bool closed = false;
+    Mutex mutex;  // asio sockets take one caller at a time
+    asio::ip::udp::socket socket ZENTRO_GUARDED_BY(mutex){net::IoContext()};
+    bool closed ZENTRO_GUARDED_BY(mutex) = false;
 };
 
 UdpSocket::UdpSocket() : impl_(std::make_shared<Impl>()) {
@@ -71,12 +73,12 @@ UdpSocket::~UdpSocket() { Close(); }
 
 void UdpSocket::Bind(const IPEndPoint& local) {
     if (failBinds) throw std::system_error(std::make_error_code(std::errc::address_not_available), "bind");
-    const std::lock_guard lock(impl_->mutex);
+    const MutexLock lock(impl_->mutex);
     impl_->socket.bind(net::ToAsio(local));
 }
 
 bool UdpSocket::SendToAsync(std::shared_ptr<SocketAsyncOperation> operation) {
-    const std::lock_guard lock(impl_->mutex);
+    const MutexLock lock(impl_->mutex);
     if (impl_->closed) return false;
     const auto buffer = operation->Buffer();
     impl_->socket.async_send_to(asio::buffer(buffer.data(), buffer.size()),
@@ -88,7 +90,7 @@ bool UdpSocket::SendToAsync(std::shared_ptr<SocketAsyncOperation> operation) {
 }
 
 bool UdpSocket::ReceiveFromAsync(std::shared_ptr<SocketAsyncOperation> operation) {
-    const std::lock_guard lock(impl_->mutex);
+    const MutexLock lock(impl_->mutex);
     if (impl_->closed) return false;
     const auto buffer = operation->Buffer();
     auto sender = std::make_shared<asio::ip::udp::endpoint>(net::ToAsio(operation->RemoteEndPoint()));
@@ -102,7 +104,7 @@ bool UdpSocket::ReceiveFromAsync(std::shared_ptr<SocketAsyncOperation> operation
 }
 
 void UdpSocket::Close() {
-    const std::lock_guard lock(impl_->mutex);
+    const MutexLock lock(impl_->mutex);
     if (impl_->closed) return;
     impl_->closed = true;
     asio::error_code ignored;

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <system_error>
 #include <vector>
 
 #include "platform/net/ip_endpoint.h"
+#include "platform/sync/mutex.h"
 
 namespace zentro::platform {
 
@@ -35,12 +35,12 @@ public:
     void Complete(std::error_code error, std::size_t bytes, const IPEndPoint* sender);
 
 private:
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::vector<std::uint8_t> buffer_;
-    IPEndPoint remote_;
-    std::size_t bytes_ = 0;
-    std::error_code error_;
-    Handler completed_;
+    IPEndPoint remote_ ZENTRO_GUARDED_BY(mutex_);
+    std::size_t bytes_ ZENTRO_GUARDED_BY(mutex_) = 0;
+    std::error_code error_ ZENTRO_GUARDED_BY(mutex_);
+    Handler completed_ ZENTRO_GUARDED_BY(mutex_);
 };
 
 class UdpSocket {
@@ -63,8 +63,5 @@ private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };
-
-// Test seam: makes every later bind fail, until turned off.
-void ForceUdpBindFailureForTesting(bool fail);
 
 }  // namespace zentro::platform

@@ -9,7 +9,7 @@ namespace zentro::platform {
 void Completion::Finish(std::exception_ptr failure) const {
     Continuation next;
     {
-        const std::lock_guard lock(state_->mutex);
+        const MutexLock lock(state_->mutex);
         if (state_->finished) return;
         state_->finished = true;
         state_->failure = failure;
@@ -17,16 +17,20 @@ void Completion::Finish(std::exception_ptr failure) const {
     }
     // Outside the lock, so the woken waiter does not at once block on it; state_ keeps the
     // state alive meanwhile.
-    state_->done.notify_all();
+    state_->done.NotifyAll();
     if (next) next(std::move(failure));
 }
 
 void Completion::Wait() const {
-    std::unique_lock lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (!state_->finished) {
         const BlockingScope blocking;
         using namespace std::chrono_literals;
-        while (!state_->done.wait_for(lock, 100ms, [&] { return state_->finished; })) blocking.StillWaiting();
+        for (auto until = std::chrono::steady_clock::now() + 100ms; !state_->finished;) {
+            if (state_->done.WaitUntil(lock, until) || state_->finished) continue;
+            blocking.StillWaiting();
+            until = std::chrono::steady_clock::now() + 100ms;
+        }
     }
     if (state_->failure) std::rethrow_exception(state_->failure);
 }
@@ -34,7 +38,7 @@ void Completion::Wait() const {
 void Completion::SetContinuation(Continuation next) const {
     std::exception_ptr failure;
     {
-        const std::lock_guard lock(state_->mutex);
+        const MutexLock lock(state_->mutex);
         if (!state_->finished) {
             state_->next = std::move(next);
             return;

@@ -3,11 +3,11 @@
 // a continuation holds no thread until the completion has finished.
 #pragma once
 
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
+
+#include "platform/sync/mutex.h"
 
 namespace zentro::platform {
 
@@ -34,11 +34,11 @@ public:
 
 private:
     struct State {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        std::exception_ptr failure;
-        Continuation next;
+        Mutex mutex;
+        CondVar done;
+        bool finished ZENTRO_GUARDED_BY(mutex) = false;
+        std::exception_ptr failure ZENTRO_GUARDED_BY(mutex);
+        Continuation next ZENTRO_GUARDED_BY(mutex);
     };
     void Finish(std::exception_ptr failure) const;
     void SetContinuation(Continuation next) const;

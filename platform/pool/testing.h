@@ -10,4 +10,13 @@ void FailThreadCreationForTesting(int count, int skip = 0);
 // Attempts to start a worker so far, failed ones included.
 int ThreadCreationAttemptsForTesting();
 
+// Workers alive, workers inside a BlockingScope, and the number of unblocked workers the
+// pool grows to (its base size).
+struct PoolCounts {
+    int threads;
+    int blocked;
+    int base;
+};
+PoolCounts PoolCountsNow();
+
 }  // namespace zentro::platform

@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "platform/pool/testing.h"
+#include "platform/sync/mutex.h"
 
 namespace zentro::platform {
 
@@ -50,40 +49,40 @@ public:
     void Submit(Task task) {
         bool wake = false;
         {
-            const std::lock_guard lock(mutex_);
+            const MutexLock lock(mutex_);
             queue_.push_back(std::move(task));
             wake = idle_ > 0;
             SpawnIfNeeded();
         }
         // Outside the lock, so the woken worker does not at once block on it.
-        if (wake) wake_.notify_one();
+        if (wake) wake_.NotifyOne();
     }
 
     void EnterBlocking() {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         ++blocked_;
         SpawnIfNeeded();
     }
 
     void Retry() {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         SpawnIfNeeded();
     }
 
     void LeaveBlocking() {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         --blocked_;
     }
 
     PoolCounts Counts() {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         return {threads_, blocked_, target_};
     }
 
 private:
-    // Called with the lock held. A worker that cannot be started (a thread limit) is not
-    // counted: its task waits for a running worker, and the next call tries again.
-    void SpawnIfNeeded() {
+    // A worker that cannot be started (a thread limit) is not counted: its task waits for a
+    // running worker, and the next call tries again.
+    void SpawnIfNeeded() ZENTRO_REQUIRES(mutex_) {
         const int queued = static_cast<int>(queue_.size());
         if (queued <= idle_ || threads_ - blocked_ >= target_ || threads_ >= kMaxThreads) return;
         try {
@@ -97,11 +96,11 @@ private:
 
     void Work() {
         pthread_setname_np(pthread_self(), "zentro-pool");
-        std::unique_lock lock(mutex_);
+        MutexLock lock(mutex_);
         for (;;) {
             // The last worker stays: with none left, a task queued while no thread can be
             // started would wait for the next one.
-            if (!wake_.wait_for(lock, kIdleRetire, [&] { return !queue_.empty(); }) && threads_ > 1) {
+            if (!AwaitTask(lock) && threads_ > 1) {
                 --idle_;
                 --threads_;
                 return;
@@ -110,24 +109,32 @@ private:
             Task task = std::move(queue_.front());
             queue_.pop_front();
             --idle_;
-            lock.unlock();
+            lock.Unlock();
             try {
                 task();
             } catch (...) {
             }
             task = nullptr;  // destroy captures outside the lock
-            lock.lock();
+            lock.Lock();
             ++idle_;
             SpawnIfNeeded();  // retries a start that failed while this task ran
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Task> queue_;
-    int threads_ = 0;
-    int idle_ = 0;
-    int blocked_ = 0;
+    // False when no task came within the idle time.
+    bool AwaitTask(MutexLock& lock) ZENTRO_REQUIRES(mutex_) {
+        const auto until = std::chrono::steady_clock::now() + kIdleRetire;
+        while (queue_.empty())
+            if (!wake_.WaitUntil(lock, until)) return !queue_.empty();
+        return true;
+    }
+
+    Mutex mutex_;
+    CondVar wake_;
+    std::deque<Task> queue_ ZENTRO_GUARDED_BY(mutex_);
+    int threads_ ZENTRO_GUARDED_BY(mutex_) = 0;
+    int idle_ ZENTRO_GUARDED_BY(mutex_) = 0;
+    int blocked_ ZENTRO_GUARDED_BY(mutex_) = 0;
     const int target_ = std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
 };
 

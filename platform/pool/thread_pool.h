@@ -28,13 +28,4 @@ public:
     BlockingScope& operator=(const BlockingScope&) = delete;
 };
 
-// Counts for tests: workers alive, workers inside a BlockingScope, and the number of
-// unblocked workers the pool grows to (its base size).
-struct PoolCounts {
-    int threads;
-    int blocked;
-    int base;
-};
-PoolCounts PoolCountsNow();
-
 }  // namespace zentro::platform

@@ -80,6 +80,13 @@ public:
         native.release();
         return woken;
     }
+    // False when `deadline` passed first.
+    bool WaitUntil(MutexLock& lock, std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock native(lock.mutex_.mutex_, std::adopt_lock);
+        const bool woken = done_.wait_until(native, deadline) == std::cv_status::no_timeout;
+        native.release();
+        return woken;
+    }
     void NotifyOne() { done_.notify_one(); }
     void NotifyAll() { done_.notify_all(); }
 

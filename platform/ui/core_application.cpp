@@ -1,22 +1,20 @@
 #include "platform/ui/core_application.h"
 
 #include <memory>
-#include <mutex>
 #include <stdexcept>
+
+#include "platform/sync/mutex.h"
 
 namespace zentro::platform {
 
 namespace {
 
 struct NamedDispatcher {
-    ZentroPostFn post = nullptr;
-    void* context = nullptr;
+    Mutex mutex;
+    ZentroPostFn post ZENTRO_GUARDED_BY(mutex) = nullptr;
+    void* context ZENTRO_GUARDED_BY(mutex) = nullptr;
 };
 
-std::mutex& DispatcherMutex() {
-    static std::mutex m;
-    return m;
-}
 NamedDispatcher& Named() {
     static NamedDispatcher d;
     return d;
@@ -45,8 +43,9 @@ Completion CoreDispatcher::RunAsync(CoreDispatcherPriority, std::function<void()
     {
         // Posted under the naming lock, so once a host has cleared or replaced its
         // dispatcher, no call to the old one is still under way or yet to come.
-        const std::lock_guard lock(DispatcherMutex());
-        if (Named().post != post_ || Named().context != context_)
+        NamedDispatcher& named = Named();
+        const MutexLock lock(named.mutex);
+        if (named.post != post_ || named.context != context_)
             throw std::runtime_error("the dispatcher is no longer named");
         if (Failed(post_(context_, &RunPosted, item.get())))
             throw std::runtime_error("the dispatcher refused the item");
@@ -56,15 +55,18 @@ Completion CoreDispatcher::RunAsync(CoreDispatcherPriority, std::function<void()
 }
 
 std::optional<CoreApplicationView> CoreApplication::MainView() {
-    const std::lock_guard lock(DispatcherMutex());
-    if (!Named().post) return std::nullopt;
-    return CoreApplicationView(CoreWindow(CoreDispatcher(Named().post, Named().context)));
+    NamedDispatcher& named = Named();
+    const MutexLock lock(named.mutex);
+    if (!named.post) return std::nullopt;
+    return CoreApplicationView(CoreWindow(CoreDispatcher(named.post, named.context)));
 }
 
 }  // namespace zentro::platform
 
 extern "C" void ZentroSetDispatcher(ZentroPostFn post, void* context) {
     using namespace zentro::platform;
-    const std::lock_guard lock(DispatcherMutex());
-    Named() = NamedDispatcher{post, post ? context : nullptr};
+    NamedDispatcher& named = Named();
+    const MutexLock lock(named.mutex);
+    named.post = post;
+    named.context = post ? context : nullptr;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pool/testing.h"
 #include "platform/pool/thread_pool.h"
 #include "tests/support/delegates.h"
 #include "tests/support/ui_thread.h"

@@ -19,7 +19,6 @@ std::u16string Pattern(std::u16string_view pattern) {
     return u"{\"dst_offset\":0,\"pattern\":\"" + std::u16string(pattern) + u"\"," + std::u16string(kZone);
 }
 
-constexpr std::int64_t kJuly1st2024Noon = 1719835200000;  // 12:00 UTC, 08:00 in New York
 
 TEST_F(LocaleTest, SelectorAndFormatLengthChooseThePattern) {
     const std::pair<std::u16string_view, std::u16string_view> cases[] = {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 
+#include "platform/pool/testing.h"
 #include "platform/pool/thread_pool.h"
 #include "tests/video/proxy_fixture.h"
 

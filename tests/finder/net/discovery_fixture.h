@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/udp_socket.h"
+#include "platform/net/testing.h"
+#include "platform/pool/testing.h"
 #include "tests/finder/fakes/fake_controllers.h"
 #include "tests/support/delegates.h"
 #include "tests/support/netns.h"

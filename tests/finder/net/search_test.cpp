@@ -1,6 +1,7 @@
 #include <atomic>
 #include <latch>
 
+#include "platform/pool/testing.h"
 #include "platform/pool/thread_pool.h"
 #include "tests/finder/net/discovery_fixture.h"
 

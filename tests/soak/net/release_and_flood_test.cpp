@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/pool/testing.h"
 #include "platform/pool/thread_pool.h"
 #include "tests/finder/net/discovery_fixture.h"
 #include "tests/soak/resource_counts.h"

@@ -38,8 +38,7 @@ void CheckIcu(UErrorCode status, const char* what) {
 bool HasOwnData(const icu::Locale& locale) {
     if (locale.isBogus() || !locale.getBaseName() || *locale.getLanguage() == '\0') return false;
     UErrorCode status = U_ZERO_ERROR;
-    UResourceBundle* bundle = ures_open(nullptr, locale.getBaseName(), &status);
-    if (bundle) ures_close(bundle);
+    const icu::LocalUResourceBundlePointer bundle(ures_open(nullptr, locale.getBaseName(), &status));
     return U_SUCCESS(status) && status != U_USING_DEFAULT_WARNING && status != U_USING_FALLBACK_WARNING;
 }
 

@@ -1,30 +1,22 @@
 #include "platform/text/encoding.h"
 
 #include <unicode/ucnv.h>
-#include <unicode/ustring.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace zentro::platform {
 
 namespace {
 
-constexpr UChar32 kReplacement = 0xFFFD;
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-
 // Decodes with one of ICU's Unicode converters, whose substitution for an invalid sequence
 // is U+FFFD.
 std::u16string Decode(const char* encoding, std::span<const std::uint8_t> bytes) {
     UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(encoding, &status));
+    const icu::LocalUConverterPointer converter(ucnv_open(encoding, &status));
     if (U_FAILURE(status)) throw std::runtime_error(u_errorName(status));
     std::u16string out(bytes.size() + 1, u'\0');
     const auto* source = reinterpret_cast<const char*>(bytes.data());
-    const auto length = ucnv_toUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()), source,
+    const auto length = ucnv_toUChars(converter.getAlias(), out.data(), static_cast<int32_t>(out.size()), source,
                                       static_cast<int32_t>(bytes.size()), &status);
     if (U_FAILURE(status)) throw std::runtime_error(u_errorName(status));
     out.resize(static_cast<std::size_t>(length));
@@ -32,32 +24,6 @@ std::u16string Decode(const char* encoding, std::span<const std::uint8_t> bytes)
 }
 
 }  // namespace
-
-std::string EncodeUtf8(std::u16string_view text) {
-    std::string out(text.size() * 3, '\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
-                       static_cast<int32_t>(text.size()), kReplacement, nullptr, &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
-        throw std::runtime_error(u_errorName(status));
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-}
-
-std::u16string DecodeUtf8(std::span<const std::uint8_t> bytes) {
-    // Each byte gives at most one UTF-16 unit.
-    std::u16string out(bytes.size(), u'\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length,
-                         reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size()),
-                         kReplacement, nullptr, &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
-        throw std::runtime_error(u_errorName(status));
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-}
 
 std::u16string ReadAllText(std::span<const std::uint8_t> bytes) {
     const auto startsWith = [&](std::initializer_list<std::uint8_t> mark) {

@@ -27,11 +27,8 @@ std::u16string FailureMessage(std::exception_ptr failure) {
 
 void ZTFinder::Log(std::u16string message) {
     // The line is put together, and the list read, on the user-interface thread at delivery.
-    // Nobody looks at the outcome, so no thread waits for the delivery.
-    platform::RunAsync([self = shared_from_this(), message = std::move(message)] {
-        platform::RunOnUiThreadAsync([self, message] {
-            if (!self->logCallback.Empty()) self->logCallback(std::u16string(kLogPrefix) + message);
-        });
+    platform::PostToUiThread([self = shared_from_this(), message = std::move(message)] {
+        if (!self->logCallback.Empty()) self->logCallback(std::u16string(kLogPrefix) + message);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/pool/thread_pool.h"
 #include "platform/ui/core_application.h"
 
 namespace zentro::platform {
@@ -14,6 +15,10 @@ Completion RunOnUiThreadAsync(std::function<void()> handler) {
     const auto dispatcher = window->Dispatcher();
     if (!dispatcher) throw std::runtime_error("the main window has no dispatcher");
     return dispatcher->RunAsync(CoreDispatcherPriority::Normal, std::move(handler));
+}
+
+void PostToUiThread(std::function<void()> handler) {
+    RunAsync([handler = std::move(handler)]() mutable { (void)RunOnUiThreadAsync(std::move(handler)); });
 }
 
 }  // namespace zentro::platform

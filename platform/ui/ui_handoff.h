@@ -13,4 +13,8 @@ namespace zentro::platform {
 // The completion fails with whatever the handler threw; waiting on it is not cancellable.
 Completion RunOnUiThreadAsync(std::function<void()> handler);
 
+// The same hand-off from a pool task of its own that nobody waits for: nothing holds a
+// thread while `handler` waits for the host (a log line). Failures are dropped.
+void PostToUiThread(std::function<void()> handler);
+
 }  // namespace zentro::platform

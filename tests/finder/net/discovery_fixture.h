@@ -20,19 +20,10 @@
 #include "tests/support/delegates.h"
 #include "tests/support/netns.h"
 #include "tests/support/ui_thread.h"
+#include "tests/support/wait_until.h"
 #include "zentro/abi.h"
 
 namespace zentro::testing {
-
-// Polls a condition that no event announces, such as a socket having been closed.
-inline bool WaitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 struct Event {
     std::string kind;  // "found:TAG", "log" or "stopped"

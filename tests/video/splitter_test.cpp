@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/base64/base64.h"
+#include "tests/video/scripted_server.h"
 #include "video/frame_splitter.h"
+#include "video/mjpeg_decoder.h"
 
 namespace {
 
 using zentro::video::FrameBuffer;
 using zentro::video::FrameSplitter;
+using zentro::video::MJPEGDecoder;
 using Bytes = std::vector<std::uint8_t>;
 
 // "FF D8 'ab' 00": hex pairs, and quoted text as its bytes.
@@ -213,6 +220,53 @@ TEST(Splitter, MatchesAByteByByteScanOnRandomSplits) {
             ASSERT_EQ(fastOver, referenceOver) << "round " << round;
             ASSERT_EQ(fast.pictures, reference.pictures) << "round " << round;
         }
+    }
+}
+
+// A run recycles its frame buffers: every picture handed on, while the next ones are cut into
+// the buffers that earlier ones gave back, still reads as its own bytes.
+TEST(Decoder, EachPictureOfAFastFeedArrivesAsItsOwnBytes) {
+    constexpr int kPictures = 200;
+    std::vector<std::string> served;
+    std::string feed;
+    for (int i = 0; i < kPictures; ++i) {
+        std::string picture =
+            "\xFF\xD8" + std::string(1000 + 97 * i, static_cast<char>('a' + i % 26)) + "\xFF\xD9";
+        picture[2] = static_cast<char>(i);  // no two alike
+        feed += "--b\r\nContent-Type: image/jpeg\r\n\r\n" + picture + "\r\n";
+        served.push_back(std::move(picture));
+    }
+    zentro::testing::ScriptedServer server(
+        [&](const zentro::testing::RecordedRequest&, zentro::testing::Connection& c) {
+            if (c.Write("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n"))
+                c.Write(feed);
+            c.Close();
+        });
+    std::mutex mutex;
+    std::vector<std::string> delivered;
+    const auto before = MJPEGDecoder::CountsNow();
+    MJPEGDecoder::DecodeAsync(
+        [&](zentro::video::PictureText text) {
+            ASSERT_TRUE(text);
+            const auto bytes = zentro::platform::DecodeBase64(*text);
+            ASSERT_TRUE(bytes);
+            const std::lock_guard lock(mutex);
+            delivered.emplace_back(bytes->begin(), bytes->end());
+        },
+        server.Url16(), u"", u"", std::nullopt, 1024, 1 << 20);
+    // The run ends with the body; its deliveries finish on their own tasks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (MJPEGDecoder::CountsNow().outstanding != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto after = MJPEGDecoder::CountsNow();
+    ASSERT_EQ(after.outstanding, 0);
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(static_cast<long long>(delivered.size()), after.handedOff - before.handedOff);
+    EXPECT_EQ(after.handedOff - before.handedOff + after.dropped - before.dropped, kPictures);
+    for (const auto& picture : delivered) {
+        const auto index = static_cast<unsigned char>(picture.size() > 2 ? picture[2] : 0);
+        ASSERT_LT(index, served.size());
+        EXPECT_EQ(picture, served[index]);
     }
 }
 

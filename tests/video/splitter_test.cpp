@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base64/base64.h"
+#include "tests/support/wait_until.h"
 #include "tests/video/scripted_server.h"
 #include "video/frame_splitter.h"
 #include "video/mjpeg_decoder.h"
@@ -255,11 +254,8 @@ TEST(Decoder, EachPictureOfAFastFeedArrivesAsItsOwnBytes) {
         },
         server.Url16(), u"", u"", std::nullopt, 1024, 1 << 20);
     // The run ends with the body; its deliveries finish on their own tasks.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (MJPEGDecoder::CountsNow().outstanding != 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(zentro::testing::WaitUntil([] { return MJPEGDecoder::CountsNow().outstanding == 0; }));
     const auto after = MJPEGDecoder::CountsNow();
-    ASSERT_EQ(after.outstanding, 0);
     const std::lock_guard lock(mutex);
     EXPECT_EQ(static_cast<long long>(delivered.size()), after.handedOff - before.handedOff);
     EXPECT_EQ(after.handedOff - before.handedOff + after.dropped - before.dropped, kPictures);

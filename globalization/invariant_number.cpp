@@ -51,7 +51,16 @@ std::optional<Decimal> Split(std::string_view text) {
 }  // namespace
 
 std::optional<std::int64_t> ReadWholeNumber(std::string_view text) {
-    const std::optional<Decimal> d = Split(Trim(text));
+    text = Trim(text);
+    // Plain digits, as a host writes a time, read directly: 18 of them never overflow.
+    const std::size_t digitsFrom = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (text.size() > digitsFrom && text.size() - digitsFrom <= 18) {
+        std::int64_t value = 0;
+        std::size_t i = digitsFrom;
+        for (; i < text.size() && IsDigit(text[i]); ++i) value = value * 10 + (text[i] - '0');
+        if (i == text.size()) return text[0] == '-' ? -value : value;
+    }
+    const std::optional<Decimal> d = Split(text);
     if (!d) return std::nullopt;
     // Digits after the point must all be zeros; the ones before make the value.
     std::uint64_t magnitude = 0;

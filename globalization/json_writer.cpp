@@ -59,11 +59,19 @@ void AppendString(std::u16string& out, std::u16string_view text) {
     out += u'"';
 }
 
-// Only what a JSON string cannot hold as it is.
+// Only what a JSON string cannot hold as it is. Runs that need no escape are copied whole.
 void AppendPlainString(std::u16string& out, std::u16string_view text) {
+    out.reserve(out.size() + text.size() + 2);
     out += u'"';
-    for (const char16_t c : text)
-        if (!AppendControl(out, c)) out += c;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x20 && c != u'"' && c != u'\\') continue;
+        out.append(text, from, i - from);
+        AppendControl(out, c);
+        from = i + 1;
+    }
+    out.append(text, from);
     out += u'"';
 }
 
@@ -172,24 +180,23 @@ std::u16string ToJson(const std::vector<std::u16string>& value) {
 
 std::u16string ToJsonProperty(const PropertyValue& value, std::u16string_view key,
                               std::optional<std::u16string_view> text) {
-    std::u16string member;
-    if (const auto* names = std::get_if<std::vector<std::u16string>>(&value)) {
-        member = ToJson(*names);
-    } else if (const auto* flag = std::get_if<bool>(&value)) {
-        member = *flag ? u"true" : u"false";
-    } else if (const auto* string = std::get_if<std::u16string>(&value)) {
-        AppendPlainString(member, text ? *text : std::u16string_view(*string));
-    } else if (text) {
-        member = *text;
-    } else if (const auto* integer = std::get_if<std::int32_t>(&value)) {
-        AppendInteger(member, *integer);
-    } else {
-        AppendDouble(member, std::get<double>(value));
-    }
+    // The member is written straight after its key, into the one reply string.
     std::u16string out = u"{\"";
     out += key;
     out += u"\":";
-    out += member;
+    if (const auto* names = std::get_if<std::vector<std::u16string>>(&value)) {
+        out += ToJson(*names);
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+        out += *flag ? u"true" : u"false";
+    } else if (const auto* string = std::get_if<std::u16string>(&value)) {
+        AppendPlainString(out, text ? *text : std::u16string_view(*string));
+    } else if (text) {
+        out += *text;
+    } else if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+        AppendInteger(out, *integer);
+    } else {
+        AppendDouble(out, std::get<double>(value));
+    }
     out += u'}';
     return out;
 }

@@ -14,12 +14,17 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The run of number characters that starts at `at`.
-std::string_view NumberRun(std::string_view text, std::size_t at) {
+// The run of number characters that starts at `at`; `exponent` tells whether it holds an e.
+std::string_view NumberRun(std::string_view text, std::size_t at, bool& exponent) {
     std::size_t end = at;
-    while (end < text.size() && (IsDigit(text[end]) || text[end] == '-' || text[end] == '+' ||
-                                 text[end] == '.' || text[end] == 'e' || text[end] == 'E'))
-        ++end;
+    exponent = false;
+    for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (c == 'e' || c == 'E')
+            exponent = true;
+        else if (!IsDigit(c) && c != '-' && c != '+' && c != '.')
+            break;
+    }
     return text.substr(at, end - at);
 }
 
@@ -126,9 +131,9 @@ private:
     // Masks the number token at `i` when it is well formed and may be out of range; returns
     // its last position. The reader refuses a run that is no number, whatever prefix it reads.
     std::size_t MaskNumber(std::size_t i) {
-        const std::string_view run = NumberRun({text_, size_}, i);
-        if ((run.size() >= kShortNumber || run.find_first_of("eE") != std::string_view::npos) &&
-            IsNumber(run)) {
+        bool exponent = false;
+        const std::string_view run = NumberRun({text_, size_}, i, exponent);
+        if ((exponent || run.size() >= kShortNumber) && IsNumber(run)) {
             masked_.emplace_back(i, std::string(run));
             text_[i] = '0';
             std::memset(text_ + i + 1, ' ', run.size() - 1);

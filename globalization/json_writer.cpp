@@ -94,7 +94,11 @@ void AppendDouble(std::u16string& out, double value) {
 // Members in the contract's (alphabetical) order, each written once.
 class ObjectWriter {
 public:
-    ObjectWriter() { out_ += u'{'; }
+    // Room for any reply contract with short texts, so the members go in without regrowing.
+    ObjectWriter() {
+        out_.reserve(128);
+        out_ += u'{';
+    }
     ObjectWriter& Name(std::u16string_view name) {
         if (out_.size() > 1) out_ += u',';
         out_ += u'"';

@@ -209,16 +209,20 @@ DateTimeParts Culture::ParseExact(std::u16string_view text, std::u16string_view 
     format.parse(input, *calendar, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
         throw ParseError("the text does not match the date pattern");
+    // The instant alone is asked of ICU (it checks the fields on the way); the proleptic
+    // UTC calendar's fields follow from it without ICU's costlier field pass.
     UErrorCode status = U_ZERO_ERROR;
-    DateTimeParts parts;
-    parts.year = calendar->get(UCAL_EXTENDED_YEAR, status);
-    parts.month = calendar->get(UCAL_MONTH, status) + 1;
-    parts.day = calendar->get(UCAL_DATE, status);
-    parts.hour = calendar->get(UCAL_HOUR_OF_DAY, status);
-    parts.minute = calendar->get(UCAL_MINUTE, status);
-    parts.second = calendar->get(UCAL_SECOND, status);
-    parts.millisecond = calendar->get(UCAL_MILLISECOND, status);
+    const UDate instant = calendar->getTime(status);
     if (U_FAILURE(status)) throw ParseError("the text names no valid date");
+    const LocalFields fields = FieldsOf(instant);
+    DateTimeParts parts;
+    parts.year = static_cast<int>(fields.year);
+    parts.month = fields.month;
+    parts.day = fields.day;
+    parts.hour = fields.hour;
+    parts.minute = fields.minute;
+    parts.second = fields.second;
+    parts.millisecond = fields.millisecond;
     return parts;
 }
 

@@ -11,5 +11,14 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   iproute2 util-linux binutils python3 minissdpd >/dev/null
 # Independent peers of the video tests: openssl's TLS web server and certificates, ffmpeg's
-# motion-JPEG muxer.
-$SUDO apt-get install -y -qq --no-install-recommends openssl ffmpeg >/dev/null
+# motion-JPEG muxer, Apache and lighttpd (Basic and Digest), nginx (TLS, HTTP/2), tinyproxy.
+# The tests start the servers themselves: none may start as a service while installed.
+added_policy=""
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
+  $SUDO chmod +x /usr/sbin/policy-rc.d
+  added_policy=1
+fi
+$SUDO apt-get install -y -qq --no-install-recommends openssl ffmpeg \
+  apache2-bin lighttpd nginx tinyproxy-bin >/dev/null
+[ -z "$added_policy" ] || $SUDO rm -f /usr/sbin/policy-rc.d

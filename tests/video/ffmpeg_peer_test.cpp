@@ -39,18 +39,6 @@ std::vector<std::string> TestPattern(const char* format, const std::string& outp
             output};
 }
 
-std::uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // ffmpeg serves one client per run: every connection here gets an ffmpeg of its own, at
 // its live pace, and is relayed to it.
 class FfmpegCamera {

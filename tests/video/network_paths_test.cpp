@@ -8,34 +8,13 @@
 #include <optional>
 
 #include "platform/http/http_client.h"
-#include "tests/video/proxy_fixture.h"
+#include "tests/video/network_path.h"
 #include "tests/video/relay_peers.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace zentro::testing;
-
-constexpr const char* kProxyVariables[] = {"http_proxy",  "https_proxy", "all_proxy", "no_proxy",
-                                           "HTTPS_PROXY", "ALL_PROXY",   "NO_PROXY"};
-
-// Sets proxy variables for one case; starts and ends with none set. Only the test's own
-// thread touches the environment, while no request is under way.
-class ProxyEnvironment {
-public:
-    ProxyEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
-        Clear();
-        for (const auto& [name, value] : values) ::setenv(name, value.c_str(), 1);
-    }
-    ~ProxyEnvironment() { Clear(); }
-    ProxyEnvironment(const ProxyEnvironment&) = delete;
-    ProxyEnvironment& operator=(const ProxyEnvironment&) = delete;
-
-private:
-    static void Clear() {
-        for (const char* name : kProxyVariables) ::unsetenv(name);
-    }
-};
 
 std::string ClosedPortUrl() {
     std::uint16_t port;
@@ -45,29 +24,6 @@ std::string ClosedPortUrl() {
     }
     return "http://127.0.0.1:" + std::to_string(port);
 }
-
-std::u16string U16(const std::string& s) { return {s.begin(), s.end()}; }
-
-class NetworkPathTest : public VideoProxyTest {
-protected:
-    // Starts a run, waits for `pictures` pictures or, with 0, settles; then stops it.
-    void RunOnce(const std::u16string& url, std::size_t pictures, const std::shared_ptr<HostRecorder>& to) {
-        const auto p = NewProxy();
-        SetLog(p, to);
-        Start(p, url, u"", u"", to->ImageDelegate());
-        if (pictures > 0) {
-            EXPECT_TRUE(to->WaitForPictures(pictures));
-        }
-        Stop(p);
-        Settle(p, to);
-    }
-    static std::vector<std::u16string> LinesBesidesMarkers(const std::shared_ptr<HostRecorder>& r) {
-        std::vector<std::u16string> lines;
-        for (const auto& l : r->Lines())
-            if (l != u"VideoProxy: marker") lines.push_back(l);
-        return lines;
-    }
-};
 
 TEST_F(NetworkPathTest, LooseBoundaryValuesStartTheStreamWithExactPictures) {
     const std::string one = Jpeg('1', 300), two = Jpeg('2', 40);

@@ -52,6 +52,11 @@ private:
     int output_ = -1;  // kept open: a write to a closed pipe would end the program
 };
 
+// A port on 127.0.0.1 that was free a moment ago, for a program that binds its own.
+std::uint16_t FreePort();
+// True once something accepts connections on 127.0.0.1:port; false after `deadline`.
+bool WaitForListener(std::uint16_t port, std::chrono::seconds deadline = std::chrono::seconds(10));
+
 // Copies bytes both ways between two connected sockets until either side closes.
 void RelayBytes(int a, int b);
 

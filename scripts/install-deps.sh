@@ -9,8 +9,8 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   g++ cmake ninja-build pkg-config clang libclang-rt-14-dev \
   libicu-dev libcurl4-openssl-dev libssl-dev libasio-dev rapidjson-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  iproute2 util-linux binutils python3 minissdpd >/dev/null
-# Independent peers of the video tests: openssl's TLS web server and certificates, ffmpeg's
+  iproute2 util-linux binutils python3 >/dev/null
+# Independent peers of the tests: minissdpd (SSDP), openssl's TLS web server and certificates, ffmpeg's
 # motion-JPEG muxer, Apache and lighttpd (Basic and Digest), nginx (TLS, HTTP/2), tinyproxy.
 # The tests start the servers themselves: none may start as a service while installed.
 added_policy=""
@@ -19,6 +19,6 @@ if [ ! -e /usr/sbin/policy-rc.d ]; then
   $SUDO chmod +x /usr/sbin/policy-rc.d
   added_policy=1
 fi
-$SUDO apt-get install -y -qq --no-install-recommends openssl ffmpeg \
+$SUDO apt-get install -y -qq --no-install-recommends minissdpd openssl ffmpeg \
   apache2-bin lighttpd nginx tinyproxy-bin >/dev/null
 [ -z "$added_policy" ] || $SUDO rm -f /usr/sbin/policy-rc.d

@@ -11,7 +11,8 @@
 // dispatcher. It should return promptly: every later callback waits for the user-interface
 // thread, though no library thread waits with them. The library keeps a reference to each
 // callback it was given for as long as the instance lives. Releasing the last reference to
-// a finder stops its search as StopSearch would, without calling a stop callback.
+// a finder stops its search as StopSearch would, without calling a stop callback; to a
+// video proxy, its run as StopStream would. A new StartStream stops the run before it.
 //
 // Once loaded, the library is never unloaded: its pool, I/O and HTTP threads are detached
 // and never joined, so a host must not dlclose it while the process lives.

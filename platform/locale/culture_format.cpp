@@ -3,6 +3,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -228,29 +229,53 @@ DateTimeParts Culture::ParseExact(std::u16string_view text, std::u16string_view 
 
 std::u16string Culture::GeneralText(double value) const {
     if (!std::isfinite(value)) throw FormatError("the number has no general text");
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const std::string scientific(buffer, end);
-    const std::size_t e = scientific.find('e');
-    const int exponent = std::stoi(scientific.substr(e + 1));
-    std::string text;
-    if (exponent >= -5 && exponent < 15) {
-        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
-        text.assign(buffer, end);
-    } else {
-        char tail[16];
-        std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        text = scientific.substr(0, e) + tail;
-    }
+    // The shortest digits that read back as the value, placed in fixed point for exponents
+    // -5 to 14 (below 2^53, so padding with zeros is exact), else a mantissa and "E" with a
+    // sign and at least two exponent digits.
+    char buffer[32];
+    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    const char* const e = std::find(static_cast<const char*>(buffer), end, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    const char* digit = buffer;
     std::u16string out;
-    for (const char c : text) {
-        if (c == '-')
-            out += impl_->number.negativeSign;
-        else if (c == '.')
-            out += impl_->number.numberDecimalSeparator;
-        else
-            out += static_cast<char16_t>(c);
+    out.reserve(32);
+    if (*digit == '-') {
+        out += impl_->number.negativeSign;
+        ++digit;
     }
+    const auto point = [&] { out += impl_->number.numberDecimalSeparator; };
+    if (exponent >= -5 && exponent < 15) {
+        std::string digits;
+        for (const char* c = digit; c != e; ++c)
+            if (*c != '.') digits += *c;
+        if (exponent < 0) {
+            out += u'0';
+            point();
+            out.append(static_cast<std::size_t>(-exponent - 1), u'0');
+            out.append(digits.begin(), digits.end());
+        } else {
+            const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+            for (std::size_t i = 0; i < whole; ++i) out += i < digits.size() ? digits[i] : u'0';
+            if (digits.size() > whole) {
+                point();
+                out.append(digits.begin() + static_cast<std::ptrdiff_t>(whole), digits.end());
+            }
+        }
+        return out;
+    }
+    for (const char* c = digit; c != e; ++c) {
+        if (*c == '.')
+            point();
+        else
+            out += static_cast<char16_t>(*c);
+    }
+    out += u'E';
+    out += exponent < 0 ? impl_->number.negativeSign : u"+";
+    if (std::abs(exponent) < 10) out += u'0';
+    char tail[8];
+    const char* const tailEnd = std::to_chars(tail, tail + sizeof tail, std::abs(exponent)).ptr;
+    out.append(static_cast<const char*>(tail), tailEnd);
     return out;
 }
 

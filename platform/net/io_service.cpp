@@ -4,37 +4,72 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/ip/address_v4.hpp>
-#include <thread>
+#include <atomic>
+#include <exception>
+#include <system_error>
+
+#include "platform/pool/thread_start.h"
+#include "platform/sync/mutex.h"
 
 namespace zentro::platform {
 
 namespace {
+
 constexpr int kIoThreads = 2;
-}
+
+class IoThreads {
+public:
+    asio::io_context& Context() {
+        if (running_.load(std::memory_order_acquire) < kIoThreads) StartMissing();
+        return context_;
+    }
+
+private:
+    // A thread that cannot be started is not counted; the context and its work guard stay
+    // the same, so the threads started later serve the sockets made before.
+    void StartMissing() {
+        const MutexLock lock(mutex_);
+        int running = running_.load();
+        std::exception_ptr failure;
+        while (running < kIoThreads) {
+            try {
+                StartLibraryThread([this] { Run(); }).detach();
+            } catch (const std::system_error&) {
+                failure = std::current_exception();
+                break;
+            }
+            running_.store(++running, std::memory_order_release);
+        }
+        if (running == 0) std::rethrow_exception(failure);
+    }
+
+    void Run() {
+        pthread_setname_np(pthread_self(), "zentro-io");
+        for (;;) {
+            try {
+                context_.run();
+                return;
+            } catch (...) {
+                // a handler's failure concerns its own operation only
+            }
+        }
+    }
+
+    asio::io_context context_;
+    const asio::executor_work_guard<asio::io_context::executor_type> keepRunning_ =
+        asio::make_work_guard(context_);
+    Mutex mutex_;
+    std::atomic<int> running_{0};  // written under mutex_
+};
+
+}  // namespace
 
 namespace net {
 
 asio::io_context& IoContext() {
     // Never destroyed: completion threads and pending operations may outlive main.
-    static asio::io_context* const context = [] {
-        auto* made = new asio::io_context;
-        static const auto keepRunning = asio::make_work_guard(*made);
-        for (int i = 0; i < kIoThreads; ++i) {
-            std::thread([made] {
-                pthread_setname_np(pthread_self(), "zentro-io");
-                for (;;) {
-                    try {
-                        made->run();
-                        return;
-                    } catch (...) {
-                        // a handler's failure concerns its own operation only
-                    }
-                }
-            }).detach();
-        }
-        return made;
-    }();
-    return *context;
+    static IoThreads* const threads = new IoThreads;
+    return threads->Context();
 }
 
 asio::ip::udp::endpoint ToAsio(const IPEndPoint& endPoint) {

@@ -9,6 +9,8 @@
 
 namespace zentro::platform::net {
 
+// Throws std::system_error while no I/O thread can be started (a thread limit); a thread
+// that could not be started is tried again at a later call. Once one runs, never throws.
 asio::io_context& IoContext();
 
 asio::ip::udp::endpoint ToAsio(const IPEndPoint& endPoint);

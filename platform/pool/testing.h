@@ -3,11 +3,11 @@
 
 namespace zentro::platform {
 
-// Makes the pool's next `count` attempts to start a worker fail as a thread limit would,
-// after `skip` attempts that succeed.
+// Makes the next `count` attempts to start a library thread (a pool worker or an I/O
+// thread) fail as a thread limit would, after `skip` attempts that succeed.
 void FailThreadCreationForTesting(int count, int skip = 0);
 
-// Attempts to start a worker so far, failed ones included.
+// Attempts to start a library thread so far, failed ones included.
 int ThreadCreationAttemptsForTesting();
 
 // Workers alive, workers inside a BlockingScope, and the number of unblocked workers the

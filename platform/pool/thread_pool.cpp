@@ -3,13 +3,13 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <system_error>
 #include <thread>
 
 #include "platform/pool/testing.h"
+#include "platform/pool/thread_start.h"
 #include "platform/sync/mutex.h"
 
 namespace zentro::platform {
@@ -22,22 +22,6 @@ using namespace std::chrono_literals;
 // a generous cap on the whole pool.
 constexpr int kMaxThreads = 512;
 constexpr auto kIdleRetire = 10s;
-
-std::atomic<int> failSkip{0};
-std::atomic<int> failCount{0};
-std::atomic<int> attempts{0};
-
-std::thread StartThread(std::function<void()> body) {
-    ++attempts;
-    if (failSkip.load() > 0) {
-        --failSkip;
-    } else if (failCount.load() > 0) {
-        --failCount;
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                "thread creation");
-    }
-    return std::thread(std::move(body));
-}
 
 class Pool {
 public:
@@ -86,7 +70,7 @@ private:
         const int queued = static_cast<int>(queue_.size());
         if (queued <= idle_ || threads_ - blocked_ >= target_ || threads_ >= kMaxThreads) return;
         try {
-            StartThread([this] { Work(); }).detach();
+            StartLibraryThread([this] { Work(); }).detach();
         } catch (const std::system_error&) {
             return;
         }
@@ -153,12 +137,5 @@ BlockingScope::~BlockingScope() { Pool::Instance().LeaveBlocking(); }
 void BlockingScope::StillWaiting() const { Pool::Instance().Retry(); }
 
 PoolCounts PoolCountsNow() { return Pool::Instance().Counts(); }
-
-void FailThreadCreationForTesting(int count, int skip) {
-    failSkip = skip;
-    failCount = count;
-}
-
-int ThreadCreationAttemptsForTesting() { return attempts; }
 
 }  // namespace zentro::platform

@@ -122,5 +122,31 @@ TEST_F(Discovery, ListenerKeepsReportingWhileNoThreadCanBeStarted) {
     EXPECT_EQ(EventsOf("found").back(), (Event{"found", u"After ", u"127.0.0.1"}));
 }
 
+// The I/O threads are first asked for while none can be started: that search fails with
+// its one line. Once threads can be made, searches are served, also after a stop has left
+// the I/O threads nothing to do.
+TEST_F(Discovery, SearchesWorkOnceIoThreadsCanBeStartedAgain) {
+    const runtime::HString warm(u"warm");
+    ui.Call([&] { EXPECT_EQ(finder->Log(warm.get()), S_OK); });
+    ASSERT_TRUE(WaitForEvents("log", 1));  // a worker exists for the search task
+    platform::FailThreadCreationForTesting(1'000'000);
+    const auto found = Found();
+    Start(found.get());
+    const bool failed = WaitForEvents("log", 2);
+    platform::FailThreadCreationForTesting(0);
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(
+        EventsOf("log").back().first.starts_with(u"NativeZentroFinder: Error, couldn't find Zentros! "));
+
+    StartFakes({"HTTP/1.1 200 OK\r\n\r\n"}, {kLastReply});  // the unmarked reply ends the SSDP exchange
+    for (std::size_t search = 1; search <= 2; ++search) {
+        Start(found.get());
+        ASSERT_TRUE(WaitForEvents("found", search)) << "search " << search;
+        Stop();
+        ASSERT_TRUE(WaitForSsdpClosed());
+    }
+    EXPECT_EQ(EventsOf("found").back(), (Event{"found", u"Last ", u"127.0.0.1"}));
+}
+
 }  // namespace
 }  // namespace zentro::testing

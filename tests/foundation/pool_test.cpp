@@ -12,6 +12,7 @@
 #include "platform/pool/thread_pool.h"
 #include "platform/ui/ui_handoff.h"
 #include "tests/support/ui_thread.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -148,6 +149,37 @@ TEST(Pool, CompletionCarriesTheFailureToEveryWaiter) {
     done.Fail(std::make_exception_ptr(std::logic_error("broken")));
     ASSERT_EQ(waited.get_future().wait_for(30s), std::future_status::ready);
     EXPECT_THROW(done.Wait(), std::logic_error);
+}
+
+// A producer that waits for each task before it submits the next, after a pause that
+// varies around the time an idle worker looks for work before it sleeps: every task is
+// taken, by a spinner or by a sleeper woken for it, and once the tasks stop, so does the
+// spinning.
+TEST(Pool, EveryTaskRunsWhetherAWorkerSpinsOrSleepsAndIdleWorkersStopSpinning) {
+    constexpr int kRounds = 3000;
+    std::atomic<int> ran{0};
+    for (int round = 0; round < kRounds; ++round) {
+        std::promise<void> done;
+        RunAsync([&] {
+            ++ran;
+            done.set_value();
+        });
+        ASSERT_EQ(done.get_future().wait_for(30s), std::future_status::ready) << "round " << round;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round % 250);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+    // A burst from one thread: more tasks than spinners, so sleepers are woken as well.
+    std::atomic<int> burst{0};
+    std::promise<void> burstDone;
+    for (int i = 0; i < 10000; ++i)
+        RunAsync([&] {
+            if (++burst == 10000) burstDone.set_value();
+        });
+    ASSERT_EQ(burstDone.get_future().wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(ran.load(), kRounds);
+    EXPECT_TRUE(
+        zentro::testing::WaitUntil([] { return zentro::platform::PoolCountsNow().spinning == 0; }, 5s));
 }
 
 }  // namespace

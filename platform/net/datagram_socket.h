@@ -1,6 +1,8 @@
 // The datagram socket service: a listener bound to a local port that raises an event per
 // received datagram on pool threads, and output streams whose every write leaves as one
-// datagram. A socket is a shared handle: copies refer to the same socket.
+// datagram. A socket is a shared handle: copies refer to the same socket. Not built on
+// UdpSocket: that one is the SSDP search's reusable operations with completion notices, this
+// one raises events on pool tasks with a pending limit; they share no more than a lock.
 #pragma once
 
 #include <cstdint>

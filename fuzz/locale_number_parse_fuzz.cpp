@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/json/utf8.h"
+#include "platform/text/encoding.h"
 #include "platform/locale/number_parse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto styles = static_cast<NumberStyles>((data[0] | (data[1] << 8)) & 0x1ff);
     const auto separators = static_cast<Separators>((data[1] >> 1) % 3);
     const std::u16string text =
-        zentro::platform::json::FromUtf8(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
+        zentro::platform::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
     double value = 0;
     if (TryParseNumber(text, styles, separators, info, value) && !std::isfinite(value)) std::abort();
     return 0;

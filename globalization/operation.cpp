@@ -4,8 +4,8 @@
 
 #include "globalization/globalization_proxy.h"
 #include "globalization/json.h"
-#include "platform/json/utf8.h"
 #include "platform/sync/shared_ref.h"
+#include "platform/text/encoding.h"
 
 namespace zentro::globalization {
 
@@ -15,7 +15,7 @@ namespace {
 platform::SharedRef<Culture> workingCulture;
 
 GlobalizationError ErrorOf(ErrorCode code, const std::exception& failure) {
-    return {code, platform::json::FromUtf8(failure.what())};
+    return {code, platform::DecodeUtf8(std::string_view(failure.what()))};
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "globalization/invariant_number.h"
 #include "globalization/json.h"
 #include "platform/json/reader.h"
-#include "platform/json/utf8.h"
+#include "platform/text/encoding.h"
 
 namespace zentro::globalization {
 
@@ -159,7 +159,7 @@ private:
     bool Scalar(std::string_view text, bool quoted) {
         switch (Pending()) {
             case Kind::Text:
-                return Store(pj::FromUtf8(text));
+                return Store(platform::DecodeUtf8(text));
             case Kind::Date: {
                 const auto value = ReadWholeNumber(text);
                 if (!value) return false;
@@ -206,7 +206,7 @@ private:
 template <>
 std::optional<GlobalizationOptions> FromJson<GlobalizationOptions>(std::u16string_view text) {
     OptionsHandler handler;
-    if (!pj::Read(pj::ToUtf8(text), handler))
+    if (!pj::Read(platform::EncodeUtf8(text), handler))
         throw JsonReadError("the text is not a GlobalizationOptions object");
     if (handler.isNull) return std::nullopt;
     return std::move(handler.result);

@@ -28,11 +28,11 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-std::mutex caFileMutex;
-std::string caFile;  // empty: the system's certificates
+Mutex caFileMutex;
+std::string caFile ZENTRO_GUARDED_BY(caFileMutex);  // empty: the system's certificates
 
 std::string CaFile() {
-    const std::lock_guard lock(caFileMutex);
+    const MutexLock lock(caFileMutex);
     return caFile;
 }
 
@@ -45,7 +45,7 @@ void SetOption(CURL* easy, CURLoption option, T value) {
 }  // namespace
 
 void SetCaFileForTesting(std::string path) {
-    const std::lock_guard lock(caFileMutex);
+    const MutexLock lock(caFileMutex);
     caFile = std::move(path);
 }
 
@@ -123,7 +123,7 @@ std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t count, vo
 // Interim blocks (1xx, a redirect curl follows, the challenge before an authenticated
 // retry) come through here too; the final head is the block after them.
 void Transfer::TakeHeader(std::string_view line) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (head_) return;  // trailers
     if (line.starts_with("HTTP/")) {
         block_ = Block{};
@@ -177,13 +177,13 @@ void Transfer::MakeFinal() {
     ResponseHead head{block_.status, block_.reason, std::nullopt};
     if (block_.contentType) head.contentType = ParseMediaTypeHeader(*block_.contentType);
     head_ = std::move(head);
-    changed_.notify_all();
+    changed_.NotifyAll();
 }
 
 std::size_t Transfer::TakeBody(std::span<const std::uint8_t> bytes) {
     std::vector<std::uint8_t> chunk;
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         if (!head_) MakeFinal();  // a block guessed interim that curl did not answer
         if (request_.readWholeBody) {
             if (bytes.size() > request_.maxBodySize - std::min(body_.size(), request_.maxBodySize)) {
@@ -204,7 +204,7 @@ std::size_t Transfer::TakeBody(std::span<const std::uint8_t> bytes) {
             chunks_.back().insert(chunks_.back().end(), bytes.begin(), bytes.end());
             unread_ += bytes.size();
             arrived_.store(true, std::memory_order_release);
-            if (readerWaiting_) changed_.notify_all();
+            if (readerWaiting_) changed_.NotifyAll();
             return bytes.size();
         }
         if (!spare_.empty()) {
@@ -214,21 +214,21 @@ std::size_t Transfer::TakeBody(std::span<const std::uint8_t> bytes) {
     }
     chunk.reserve(std::max(kJoinedChunk, bytes.size()));
     chunk.assign(bytes.begin(), bytes.end());  // outside the lock: the reader goes on meanwhile
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     unread_ += chunk.size();
     chunks_.push_back(std::move(chunk));
     arrived_.store(true, std::memory_order_release);
-    if (readerWaiting_) changed_.notify_all();
+    if (readerWaiting_) changed_.NotifyAll();
     return bytes.size();
 }
 
 bool Transfer::HeadFinal() {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return head_.has_value();
 }
 
 void Transfer::Finish(CURLcode result) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (done_) return;
     done_ = true;
     if (result != CURLE_OK) {
@@ -241,34 +241,34 @@ void Transfer::Finish(CURLcode result) {
             failure_ = block_.status != 0 ? "The connection closed before the response headers ended."
                                           : "The server sent no response.";
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
 }
 
 void Transfer::Fail(std::string message) {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (done_) return;
     done_ = true;
     if (!failure_) failure_ = std::move(message);
-    changed_.notify_all();
+    changed_.NotifyAll();
 }
 
 void Transfer::ThrowFailure() { throw HttpRequestError(failure_.value_or("The request failed.")); }
 
 ResponseHead Transfer::WaitHead() {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     if (!head_ && !done_) {
         const BlockingScope blocking;
-        changed_.wait(lock, [&] { return head_ || done_; });
+        while (!head_ && !done_) changed_.Wait(lock);
     }
     if (!head_) ThrowFailure();
     return *head_;
 }
 
 std::vector<std::uint8_t> Transfer::WaitBody() {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     if (!done_) {
         const BlockingScope blocking;
-        changed_.wait(lock, [&] { return done_; });
+        while (!done_) changed_.Wait(lock);
     }
     if (failure_) ThrowFailure();
     return std::move(body_);
@@ -294,7 +294,7 @@ bool Transfer::NextChunk(std::vector<std::uint8_t>& chunk, const std::stop_token
     resume = false;
     if (token.stop_requested()) throw OperationCanceledError();
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         if (!chunks_.empty() || done_) return TakeLocked(chunk, resume);
         arrived_.store(false, std::memory_order_relaxed);
     }
@@ -303,19 +303,19 @@ bool Transfer::NextChunk(std::vector<std::uint8_t>& chunk, const std::stop_token
          !arrived_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until;)
         std::this_thread::yield();
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         if (!chunks_.empty() || done_) return TakeLocked(chunk, resume);
     }
     const BlockingScope blocking;
     // Wakes the wait at once; destroyed after the lock below, it waits for a callback
     // that is already running.
     const std::stop_callback wake(token, [this] {
-        const std::lock_guard lock(mutex_);
-        changed_.notify_all();
+        const MutexLock lock(mutex_);
+        changed_.NotifyAll();
     });
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     readerWaiting_ = true;
-    changed_.wait(lock, [&] { return !chunks_.empty() || done_ || token.stop_requested(); });
+    while (chunks_.empty() && !done_ && !token.stop_requested()) changed_.Wait(lock);
     readerWaiting_ = false;
     if (token.stop_requested()) throw OperationCanceledError();
     return TakeLocked(chunk, resume);

@@ -7,11 +7,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "platform/http/media_type.h"
+#include "platform/sync/mutex.h"
 
 namespace zentro::platform::http {
 
@@ -72,11 +71,11 @@ private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     void TakeHeader(std::string_view line);
     std::size_t TakeBody(std::span<const std::uint8_t> bytes);
-    bool TakeLocked(std::vector<std::uint8_t>& chunk, bool& resume);
-    void EndBlock();
-    void MakeFinal();  // with the lock held
-    bool Interim(const Block& block);
-    [[noreturn]] void ThrowFailure();
+    bool TakeLocked(std::vector<std::uint8_t>& chunk, bool& resume) ZENTRO_REQUIRES(mutex_);
+    void EndBlock() ZENTRO_REQUIRES(mutex_);
+    void MakeFinal() ZENTRO_REQUIRES(mutex_);
+    bool Interim(const Block& block) ZENTRO_REQUIRES(mutex_);
+    [[noreturn]] void ThrowFailure() ZENTRO_REQUIRES(mutex_);
     void Configure();
 
     struct EasyCleanup {
@@ -92,20 +91,20 @@ private:
     const std::chrono::steady_clock::time_point headDeadline_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    Block block_;  // the header block being read (engine thread only)
-    bool authAnswered_ = false;
-    std::optional<ResponseHead> head_;
-    std::vector<std::uint8_t> body_;                // when read whole
-    std::deque<std::vector<std::uint8_t>> chunks_;  // streamed, unread
-    std::vector<std::vector<std::uint8_t>> spare_;
-    std::size_t unread_ = 0;
-    bool readerWaiting_ = false;
+    Mutex mutex_;
+    CondVar changed_;
+    Block block_ ZENTRO_GUARDED_BY(mutex_);  // the header block being read (engine thread only)
+    bool authAnswered_ ZENTRO_GUARDED_BY(mutex_) = false;
+    std::optional<ResponseHead> head_ ZENTRO_GUARDED_BY(mutex_);
+    std::vector<std::uint8_t> body_ ZENTRO_GUARDED_BY(mutex_);                // when read whole
+    std::deque<std::vector<std::uint8_t>> chunks_ ZENTRO_GUARDED_BY(mutex_);  // streamed, unread
+    std::vector<std::vector<std::uint8_t>> spare_ ZENTRO_GUARDED_BY(mutex_);
+    std::size_t unread_ ZENTRO_GUARDED_BY(mutex_) = 0;
+    bool readerWaiting_ ZENTRO_GUARDED_BY(mutex_) = false;
     std::atomic<bool> arrived_{false};  // a chunk came since the reader found none
-    bool paused_ = false;
-    bool done_ = false;
-    std::optional<std::string> failure_;
+    bool paused_ ZENTRO_GUARDED_BY(mutex_) = false;
+    bool done_ ZENTRO_GUARDED_BY(mutex_) = false;
+    std::optional<std::string> failure_ ZENTRO_GUARDED_BY(mutex_);
 };
 
 }  // namespace zentro::platform::http

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <utility>
 
 #include "platform/http/http_errors.h"
+#include "platform/sync/mutex.h"
 
 namespace zentro::platform::http {
 
@@ -35,7 +35,7 @@ public:
     }
 
     void Post(Action action, std::shared_ptr<Transfer> transfer) {
-        const std::lock_guard lock(mutex_);  // the engine may be replacing the handle
+        const MutexLock lock(mutex_);  // the engine may be replacing the handle
         commands_.push_back({action, std::move(transfer)});
         curl_multi_wakeup(multi_);
     }
@@ -51,25 +51,25 @@ private:
         for (;;) {
             Apply();
             int running = 0;
-            curl_multi_perform(multi_, &running);
+            curl_multi_perform(Multi(), &running);
             Collect();
             ExpireHeads();
             CloseIdleConnections();
-            curl_multi_poll(multi_, nullptr, 0, PollTimeoutMs(), nullptr);
+            curl_multi_poll(Multi(), nullptr, 0, PollTimeoutMs(), nullptr);
         }
     }
 
     void Apply() {
         std::deque<Command> commands;
         {
-            const std::lock_guard lock(mutex_);
+            const MutexLock lock(mutex_);
             commands.swap(commands_);
         }
         for (auto& c : commands) {
             CURL* const easy = c.transfer->easy();
             switch (c.action) {
                 case Action::Start:
-                    if (curl_multi_add_handle(multi_, easy) == CURLM_OK)
+                    if (curl_multi_add_handle(Multi(), easy) == CURLM_OK)
                         active_.emplace(easy, c.transfer);
                     else
                         c.transfer->Fail("The HTTP client could not start the request.");
@@ -88,7 +88,7 @@ private:
     void Remove(CURL* easy) {
         const auto it = active_.find(easy);
         if (it == active_.end()) return;
-        curl_multi_remove_handle(multi_, easy);
+        curl_multi_remove_handle(Multi(), easy);
         active_.erase(it);
         connectionsCached_ = true;  // its connection may stay in the cache
         lastEnded_ = Clock::now();
@@ -96,7 +96,7 @@ private:
 
     void Collect() {
         int left = 0;
-        while (CURLMsg* const msg = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* const msg = curl_multi_info_read(Multi(), &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* const easy = msg->easy_handle;
             const CURLcode result = msg->data.result;
@@ -128,7 +128,7 @@ private:
         if (!fresh) return;  // kept until the next try
         CURLM* stale = nullptr;
         {
-            const std::lock_guard lock(mutex_);
+            const MutexLock lock(mutex_);
             stale = std::exchange(multi_, fresh);
         }
         curl_multi_cleanup(stale);
@@ -144,9 +144,12 @@ private:
         return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
     }
 
-    CURLM* multi_ = nullptr;
-    std::mutex mutex_;
-    std::deque<Command> commands_;
+    // The engine thread alone replaces the handle, so it reads it without the lock.
+    CURLM* Multi() const ZENTRO_NO_THREAD_SAFETY_ANALYSIS { return multi_; }
+
+    Mutex mutex_;
+    CURLM* multi_ ZENTRO_GUARDED_BY(mutex_) = nullptr;
+    std::deque<Command> commands_ ZENTRO_GUARDED_BY(mutex_);
     std::map<CURL*, std::shared_ptr<Transfer>> active_;  // engine thread only
     bool connectionsCached_ = false;                     // engine thread only
     Clock::time_point lastEnded_;                        // engine thread only

@@ -1,13 +1,12 @@
 #include "video/log_line.h"
 
-#include "platform/pool/thread_pool.h"
 #include "platform/ui/ui_handoff.h"
 
 namespace zentro::video {
 
 void LogCallbackList::Append(LogCallback callback) {
     if (!callback) return;
-    const std::lock_guard lock(mutex_);
+    const platform::MutexLock lock(mutex_);
     Node& node = nodes_.emplace_back(Node{std::move(callback)});
     if (size_ > 0) nodes_[size_ - 1].next = &node;
     ++size_;
@@ -17,7 +16,7 @@ void LogCallbackList::Call(std::u16string_view line) const {
     const Node* node = nullptr;
     std::size_t count = 0;
     {
-        const std::lock_guard lock(mutex_);
+        const platform::MutexLock lock(mutex_);
         if (size_ > 0) node = &nodes_.front();
         count = size_;
     }
@@ -30,11 +29,7 @@ void LogCallbackList::Call(std::u16string_view line) const {
 }
 
 void PostLogLine(std::shared_ptr<const void> owner, const LogCallbackList& list, std::u16string line) {
-    // The pool task only posts: nothing holds a thread while the line waits for the host.
-    platform::RunAsync([owner = std::move(owner), &list, line = std::move(line)]() mutable {
-        (void)platform::RunOnUiThreadAsync(
-            [owner = std::move(owner), &list, line = std::move(line)] { list.Call(line); });
-    });
+    platform::PostToUiThread([owner = std::move(owner), &list, line = std::move(line)] { list.Call(line); });
 }
 
 LogCallbackList& DecoderLogCallbacks() {

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/sync/mutex.h"
 #include "video/callbacks.h"
 
 namespace zentro::video {
@@ -27,9 +27,9 @@ private:
         LogCallback callback;
         const Node* next = nullptr;  // set once, under the lock, before the node is counted
     };
-    mutable std::mutex mutex_;
-    std::deque<Node> nodes_;  // keeps each node where it is as the list grows
-    std::size_t size_ = 0;
+    mutable platform::Mutex mutex_;
+    std::deque<Node> nodes_ ZENTRO_GUARDED_BY(mutex_);  // keeps each node where it is as the list grows
+    std::size_t size_ ZENTRO_GUARDED_BY(mutex_) = 0;
 };
 
 // `owner` keeps `list` alive until the line has been delivered (null for a static list).

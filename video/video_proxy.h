@@ -9,7 +9,7 @@
 
 #include "platform/http/http_client.h"
 #include "platform/pool/completion.h"
-#include "video/atomic_ref.h"
+#include "platform/sync/shared_ref.h"
 #include "video/callbacks.h"
 #include "video/log_line.h"
 
@@ -52,7 +52,7 @@ private:
     platform::Completion DeliverImage(Start start, PictureText text);
 
     LogCallbackList logCallback;
-    AtomicRef<StartRecord> latestStart;
+    platform::SharedRef<StartRecord> latestStart;
 };
 
 }  // namespace zentro::video

@@ -2,15 +2,16 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/base64/base64.h"
 #include "platform/http/http_client.h"
 #include "platform/pool/thread_pool.h"
+#include "platform/sync/mutex.h"
 #include "video/frame_splitter.h"
 #include "video/log_line.h"
+#include "video/testing.h"
 
 namespace zentro::video {
 
@@ -37,7 +38,7 @@ struct RunDeliveries {
     // A spare frame buffer, or a new one; throws std::bad_alloc when memory ran out.
     FrameBuffer TakeFrame() {
         {
-            const std::lock_guard lock(mutex);
+            const platform::MutexLock lock(mutex);
             if (!spareFrames.empty()) {
                 FrameBuffer frame = std::move(spareFrames.back());
                 spareFrames.pop_back();
@@ -49,9 +50,9 @@ struct RunDeliveries {
 
     const std::int32_t maxFrameSize;
     std::atomic<int> outstanding{0};
-    std::mutex mutex;
-    std::vector<FrameBuffer> spareFrames;
-    std::vector<std::u16string> spareTexts;
+    platform::Mutex mutex;
+    std::vector<FrameBuffer> spareFrames ZENTRO_GUARDED_BY(mutex);
+    std::vector<std::u16string> spareTexts ZENTRO_GUARDED_BY(mutex);
 };
 
 // One picture in delivery, in the frame buffer it was cut into, with its text: counted
@@ -68,7 +69,7 @@ public:
         int peak = peakOutstanding.load();
         while (now > peak && !peakOutstanding.compare_exchange_weak(peak, now)) {
         }
-        const std::lock_guard lock(run_->mutex);
+        const platform::MutexLock lock(run_->mutex);
         if (!run_->spareTexts.empty()) {
             text_ = std::move(run_->spareTexts.back());
             run_->spareTexts.pop_back();
@@ -76,7 +77,7 @@ public:
     }
     ~DeliverySlot() {
         {
-            const std::lock_guard lock(run_->mutex);
+            const platform::MutexLock lock(run_->mutex);
             if (picture_) run_->spareFrames.push_back(std::move(picture_));
             if (text_.capacity() > 0) run_->spareTexts.push_back(std::move(text_));
         }
@@ -101,7 +102,7 @@ public:
             encoded = false;
         }
         {
-            const std::lock_guard lock(slot->run_->mutex);
+            const platform::MutexLock lock(slot->run_->mutex);
             slot->run_->spareFrames.push_back(std::move(slot->picture_));
         }
         return encoded ? PictureText(slot, &slot->text_) : nullptr;
@@ -200,10 +201,10 @@ void MJPEGDecoder::Log(std::u16string message) {
 
 void MJPEGDecoder::AddLogCallback(LogCallback callback) { DecoderLogCallbacks().Append(std::move(callback)); }
 
-MJPEGDecoder::Counts MJPEGDecoder::CountsNow() {
+MJPEGDecoderCounts MJPEGDecoderCountsNow() {
     return {handedOff.load(), dropped.load(), outstandingNow.load(), peakOutstanding.load()};
 }
 
-void MJPEGDecoder::ResetPeak() { peakOutstanding.store(outstandingNow.load()); }
+void ResetMJPEGDecoderPeak() { peakOutstanding.store(outstandingNow.load()); }
 
 }  // namespace zentro::video

@@ -28,16 +28,6 @@ public:
     static void Log(std::u16string message);
     // Appends to the process-wide list; a null callback changes nothing.
     static void AddLogCallback(LogCallback callback);
-
-    // Process-wide counts, for tests and benchmarks.
-    struct Counts {
-        long long handedOff;  // pictures encoded and given to a delivery task
-        long long dropped;    // pictures finished while kMaxOutstanding were outstanding
-        int outstanding;
-        int peakOutstanding;
-    };
-    static Counts CountsNow();
-    static void ResetPeak();
 };
 
 }  // namespace zentro::video

@@ -29,13 +29,13 @@
 #include "runtime/object.h"
 #include "tests/support/ui_thread.h"
 #include "tests/video/scripted_server.h"
-#include "video/mjpeg_decoder.h"
+#include "video/testing.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using zentro::video::MJPEGDecoder;
+using zentro::video::MJPEGDecoderCountsNow;
 
 constexpr std::size_t kPictureSize = 100'000;
 constexpr std::size_t kBlock = 8;  // distinct pictures, served in turn
@@ -175,7 +175,7 @@ Run RunProxy(const std::string& url, long pictures, std::chrono::milliseconds po
     const auto proxy =
         zentro::runtime::ComPtr<IInspectable>::Attach(instance).As<NativeVideoProxy::IVideoProxyClass>();
 
-    const auto before = MJPEGDecoder::CountsNow();
+    const auto before = MJPEGDecoderCountsNow();
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
     ui.Call([&] {
@@ -184,7 +184,7 @@ Run RunProxy(const std::string& url, long pictures, std::chrono::milliseconds po
     });
     // Done once every picture was cut and none is still in delivery.
     for (;;) {
-        const auto now = MJPEGDecoder::CountsNow();
+        const auto now = MJPEGDecoderCountsNow();
         if (now.handedOff - before.handedOff + now.dropped - before.dropped >= pictures &&
             now.outstanding == 0 && delivered.load() >= now.handedOff - before.handedOff)
             break;
@@ -197,7 +197,7 @@ Run RunProxy(const std::string& url, long pictures, std::chrono::milliseconds po
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
     ui.Call([&] { proxy->StopStream(); });
-    return {seconds, cpu, delivered.load(), MJPEGDecoder::CountsNow().dropped - before.dropped};
+    return {seconds, cpu, delivered.load(), MJPEGDecoderCountsNow().dropped - before.dropped};
 }
 
 // ffmpeg copying the feed to `output`; seconds < 0 when it failed.

@@ -6,28 +6,23 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/wait_until.h"
 #include "tests/video/proxy_fixture.h"
 #include "video/mjpeg_decoder.h"
+#include "video/testing.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace zentro::testing;
 using zentro::video::MJPEGDecoder;
+using zentro::video::MJPEGDecoderCountsNow;
+using zentro::video::ResetMJPEGDecoderPeak;
 
 constexpr std::u16string_view kException = u"VideoProxy: Exception: ";
 const std::string kJpegHead = Head(200, "OK", {"Content-Type: image/jpeg"});
 
 enum class Mode { Snapshots, Mjpeg };
-
-// For counters that other threads move: true once `done` holds, false after the deadline.
-bool Eventually(const std::function<bool()>& done) {
-    for (const auto until = std::chrono::steady_clock::now() + kDeadline; !done();) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(1ms);  // a poll of the counters, not a wait for an event
-    }
-    return true;
-}
 
 // The request a hostile answer meets, and the failure lines it gives: probe and snapshot
 // requests log theirs, the stream fails silently.
@@ -352,22 +347,22 @@ TEST_F(HostilePeerTest, ASlowHostOnTheFastestFeedKeepsAtMostEightPicturesOutstan
         ended.Open();
     });
     const auto slowHost = host->ImageDelegate([] { std::this_thread::sleep_for(200ms); });
-    const auto before = MJPEGDecoder::CountsNow();
-    MJPEGDecoder::ResetPeak();
+    const auto before = MJPEGDecoderCountsNow();
+    ResetMJPEGDecoderPeak();
     Start(proxy, server.Url16(), u"", u"", slowHost);
-    ASSERT_TRUE(Eventually([&] {
-        return MJPEGDecoder::CountsNow().dropped - before.dropped >= kDroppedAtLeast;
+    ASSERT_TRUE(WaitUntil([&] {
+        return MJPEGDecoderCountsNow().dropped - before.dropped >= kDroppedAtLeast;
     })) << "the reader waited for the host";
-    EXPECT_LE(MJPEGDecoder::CountsNow().peakOutstanding, kMax);
+    EXPECT_LE(MJPEGDecoderCountsNow().peakOutstanding, kMax);
     Stop(proxy);
     ASSERT_TRUE(ended.Pass()) << "the stop did not end the run";
 
     // Once the run has ended, what was handed off drains and nothing else arrives.
-    ASSERT_TRUE(Eventually([] { return MJPEGDecoder::CountsNow().outstanding == 0; }));
-    const auto after = MJPEGDecoder::CountsNow();
+    ASSERT_TRUE(WaitUntil([] { return MJPEGDecoderCountsNow().outstanding == 0; }));
+    const auto after = MJPEGDecoderCountsNow();
     ExpectFailureLines(0);
     EXPECT_LE(after.peakOutstanding, kMax);
-    EXPECT_EQ(MJPEGDecoder::CountsNow().handedOff, after.handedOff);
+    EXPECT_EQ(MJPEGDecoderCountsNow().handedOff, after.handedOff);
     EXPECT_EQ(host->Pictures().size(), static_cast<std::size_t>(after.handedOff - before.handedOff));
     for (const auto& picture : host->Pictures()) {
         ASSERT_EQ(picture.size(), 4096u);

@@ -9,16 +9,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/http/ascii.h"
+
 namespace zentro::testing {
 
 namespace {
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Reads one request head from `fd`; false when the connection ended first.
 bool ReadRequest(int fd, std::string& pending, RecordedRequest& out) {
@@ -55,13 +50,13 @@ bool ReadRequest(int fd, std::string& pending, RecordedRequest& out) {
 
 std::string RecordedRequest::Header(std::string_view name) const {
     for (const auto& [k, v] : headers)
-        if (SameNoCase(k, name)) return v;
+        if (platform::http::EqualsNoCase(k, name)) return v;
     return {};
 }
 
 bool RecordedRequest::HasHeader(std::string_view name) const {
     return std::any_of(headers.begin(), headers.end(),
-                       [&](const auto& h) { return SameNoCase(h.first, name); });
+                       [&](const auto& h) { return platform::http::EqualsNoCase(h.first, name); });
 }
 
 bool Connection::Write(std::string_view bytes) {

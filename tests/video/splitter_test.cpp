@@ -12,12 +12,14 @@
 #include "tests/video/scripted_server.h"
 #include "video/frame_splitter.h"
 #include "video/mjpeg_decoder.h"
+#include "video/testing.h"
 
 namespace {
 
 using zentro::video::FrameBuffer;
 using zentro::video::FrameSplitter;
 using zentro::video::MJPEGDecoder;
+using zentro::video::MJPEGDecoderCountsNow;
 using Bytes = std::vector<std::uint8_t>;
 
 // "FF D8 'ab' 00": hex pairs, and quoted text as its bytes.
@@ -243,7 +245,7 @@ TEST(Decoder, EachPictureOfAFastFeedArrivesAsItsOwnBytes) {
         });
     std::mutex mutex;
     std::vector<std::string> delivered;
-    const auto before = MJPEGDecoder::CountsNow();
+    const auto before = MJPEGDecoderCountsNow();
     MJPEGDecoder::DecodeAsync(
         [&](zentro::video::PictureText text) {
             ASSERT_TRUE(text);
@@ -254,8 +256,8 @@ TEST(Decoder, EachPictureOfAFastFeedArrivesAsItsOwnBytes) {
         },
         server.Url16(), u"", u"", std::nullopt, 1024, 1 << 20);
     // The run ends with the body; its deliveries finish on their own tasks.
-    ASSERT_TRUE(zentro::testing::WaitUntil([] { return MJPEGDecoder::CountsNow().outstanding == 0; }));
-    const auto after = MJPEGDecoder::CountsNow();
+    ASSERT_TRUE(zentro::testing::WaitUntil([] { return MJPEGDecoderCountsNow().outstanding == 0; }));
+    const auto after = MJPEGDecoderCountsNow();
     const std::lock_guard lock(mutex);
     EXPECT_EQ(static_cast<long long>(delivered.size()), after.handedOff - before.handedOff);
     EXPECT_EQ(after.handedOff - before.handedOff + after.dropped - before.dropped, kPictures);

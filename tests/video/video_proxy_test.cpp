@@ -8,6 +8,7 @@
 #include "platform/base64/base64.h"
 #include "tests/video/proxy_fixture.h"
 #include "video/mjpeg_decoder.h"
+#include "video/testing.h"
 
 namespace {
 
@@ -327,18 +328,18 @@ TEST_F(VideoProxyTest, ASlowHostNeverBlocksTheReaderNorGrowsMemory) {
     });
     Gate release;
     const auto slow = host->ImageDelegate([&] { release.Pass(); });
-    const auto before = zentro::video::MJPEGDecoder::CountsNow();
-    zentro::video::MJPEGDecoder::ResetPeak();
+    const auto before = zentro::video::MJPEGDecoderCountsNow();
+    zentro::video::ResetMJPEGDecoderPeak();
     const auto p = NewProxy();
     Start(p, server.Url16(), u"", u"", slow);
     bool consumed = false;
     for (auto until = std::chrono::steady_clock::now() + kDeadline;
          !consumed && std::chrono::steady_clock::now() < until;) {
-        const auto now = zentro::video::MJPEGDecoder::CountsNow();
+        const auto now = zentro::video::MJPEGDecoderCountsNow();
         consumed = now.handedOff - before.handedOff + now.dropped - before.dropped == kPictures;
         if (!consumed) std::this_thread::yield();
     }
-    const auto after = zentro::video::MJPEGDecoder::CountsNow();
+    const auto after = zentro::video::MJPEGDecoderCountsNow();
     release.Open();
     ASSERT_TRUE(consumed) << "the reader stopped while the host was busy";
     EXPECT_EQ(after.handedOff - before.handedOff, zentro::video::MJPEGDecoder::kMaxOutstanding);

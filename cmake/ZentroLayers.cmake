@@ -1,12 +1,18 @@
-# zentro_layer(NAME FOLDER [DEPS targets...] [PRIVATE_DEPS targets...])
+# zentro_layer(NAME FOLDER SOURCES files... [DEPS targets...] [PRIVATE_DEPS targets...])
 #
-# A static library of FOLDER's sources. Its headers are reached as "FOLDER/..." through an
+# A static library of the SOURCES listed, relative to FOLDER; a source file of FOLDER left
+# off the list fails the configuration, so none is silently left out. Its headers are reached as "FOLDER/..." through an
 # include root that holds FOLDER alone, so a layer that includes a folder it does not declare
 # fails to compile. The system's own include path cannot be narrowed that way, so a layer
 # without PRIVATE_DEPS that includes ICU, curl, asio or RapidJSON fails its build check.
 function(zentro_layer name folder)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPS;PRIVATE_DEPS")
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;DEPS;PRIVATE_DEPS")
+  list(TRANSFORM arg_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/${folder}/ OUTPUT_VARIABLE sources)
+  file(GLOB_RECURSE unlisted CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  list(REMOVE_ITEM unlisted ${sources})
+  if(unlisted)
+    message(FATAL_ERROR "${name} does not list these sources of ${folder}/: ${unlisted}")
+  endif()
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   add_library(${name} STATIC ${sources})
 

@@ -39,7 +39,8 @@ bool ParseArguments(const std::vector<std::string>& words, std::initializer_list
 }
 
 bool ParseCount(const std::string& text, long& out) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     out = std::stol(text);
     return out > 0;
 }
@@ -55,9 +56,12 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     const std::vector<std::string> words(argv + 2, argv + argc);
     int (*run)(Host&, const std::vector<std::string>&) = nullptr;
-    if (command == "search") run = &SearchCommand;
-    else if (command == "video") run = &VideoCommand;
-    else if (command == "locale") run = &LocaleCommand;
+    if (command == "search")
+        run = &SearchCommand;
+    else if (command == "video")
+        run = &VideoCommand;
+    else if (command == "locale")
+        run = &LocaleCommand;
     if (!run) {
         PrintUsage();
         return kUsageError;

@@ -39,7 +39,11 @@ std::u16string FromUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : 9;
+        const std::size_t extra = b < 0x80         ? 0
+                                  : (b >> 5) == 6  ? 1
+                                  : (b >> 4) == 14 ? 2
+                                  : (b >> 3) == 30 ? 3
+                                                   : 9;
         char32_t c = b & (0x7F >> extra);
         bool ok = extra <= 3 && i + extra < text.size();
         for (std::size_t k = 1; ok && k <= extra; ++k) {
@@ -66,9 +70,12 @@ std::u16string FromUtf8(std::string_view text) {
 std::string Field(std::u16string_view text) {
     std::string out;
     for (const char c : ToUtf8(text)) {
-        if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out;
 }

@@ -13,14 +13,25 @@ public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     // Takes a new reference to `p`.
-    explicit ComPtr(T* p) : p_(p) { if (p_) p_->AddRef(); }
+    explicit ComPtr(T* p) : p_(p) {
+        if (p_) p_->AddRef();
+    }
     ComPtr(const ComPtr& other) : ComPtr(other.p_) {}
     ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-    ComPtr& operator=(ComPtr other) noexcept { std::swap(p_, other.p_); return *this; }
-    ~ComPtr() { if (p_) p_->Release(); }
+    ComPtr& operator=(ComPtr other) noexcept {
+        std::swap(p_, other.p_);
+        return *this;
+    }
+    ~ComPtr() {
+        if (p_) p_->Release();
+    }
 
     // Adopts a reference the caller already owns.
-    static ComPtr Attach(T* p) { ComPtr r; r.p_ = p; return r; }
+    static ComPtr Attach(T* p) {
+        ComPtr r;
+        r.p_ = p;
+        return r;
+    }
     T* Detach() { return std::exchange(p_, nullptr); }
 
     T* get() const { return p_; }

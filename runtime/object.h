@@ -47,7 +47,8 @@ private:
     void* Match(const IID& iid) {
         if (iid == I::iid) return static_cast<I*>(this);
         if constexpr (std::is_base_of_v<IActivationFactory, I>)
-            if (iid == IActivationFactory::iid) return static_cast<IActivationFactory*>(static_cast<I*>(this));
+            if (iid == IActivationFactory::iid)
+                return static_cast<IActivationFactory*>(static_cast<I*>(this));
         return nullptr;
     }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Compiles the tree with clang's lock analysis (-Wthread-safety) as errors; builds and runs
-# the whole suite three times: a normal build, one under the address and undefined-behaviour
-# sanitizers and one under the thread sanitizer; then runs every fuzz target for a bounded
-# time (scripts/fuzz.sh).
+# Checks that the tree keeps the repository's .clang-format and compiles it with clang's lock
+# analysis (-Wthread-safety) as errors; then builds and runs the whole suite three times: a
+# normal build, one under the address and undefined-behaviour sanitizers and one under the
+# thread sanitizer; then runs every fuzz target for a bounded time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -17,6 +17,8 @@ run_build() {
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 # Compile only: the analysis is the check, the suite runs in the builds below.
 CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DZENTRO_WERROR=ON -DZENTRO_THREAD_SAFETY=ON >/dev/null

@@ -233,7 +233,8 @@ std::u16string Culture::GeneralText(double value) const {
     // -5 to 14 (below 2^53, so padding with zeros is exact), else a mantissa and "E" with a
     // sign and at least two exponent digits.
     char buffer[32];
-    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    const char* const end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
     const char* const e = std::find(static_cast<const char*>(buffer), end, 'e');
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);

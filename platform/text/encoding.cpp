@@ -16,8 +16,8 @@ std::u16string Decode(const char* encoding, std::span<const std::uint8_t> bytes)
     if (U_FAILURE(status)) throw std::runtime_error(u_errorName(status));
     std::u16string out(bytes.size() + 1, u'\0');
     const auto* source = reinterpret_cast<const char*>(bytes.data());
-    const auto length = ucnv_toUChars(converter.getAlias(), out.data(), static_cast<int32_t>(out.size()), source,
-                                      static_cast<int32_t>(bytes.size()), &status);
+    const auto length = ucnv_toUChars(converter.getAlias(), out.data(), static_cast<int32_t>(out.size()),
+                                      source, static_cast<int32_t>(bytes.size()), &status);
     if (U_FAILURE(status)) throw std::runtime_error(u_errorName(status));
     out.resize(static_cast<std::size_t>(length));
     return out;

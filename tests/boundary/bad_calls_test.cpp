@@ -1,5 +1,7 @@
 // Every interface method given null pointers, null and empty strings, null or failing
 // delegates and very long strings answers its documented result or a failing HRESULT.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -8,8 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "runtime/hstring.h"
 #include "tests/support/delegates.h"
@@ -127,7 +127,8 @@ TEST(BadCalls, VideoProxyTakesNullStringsAndDelegates) {
     Lines lines;
     const auto proxy = Activate<NativeVideoProxy::IVideoProxyClass>(kVideo);
     ASSERT_TRUE(proxy);
-    const auto log = MakeTextDelegate<NativeVideoProxy::JSLogCallback>([&](const std::u16string& l) { lines.Add(l); });
+    const auto log =
+        MakeTextDelegate<NativeVideoProxy::JSLogCallback>([&](const std::u16string& l) { lines.Add(l); });
     ui.Call([&] {
         EXPECT_EQ(proxy->SetLogCallback(nullptr), S_OK);
         EXPECT_EQ(proxy->SetLogCallback(log.get()), S_OK);
@@ -162,7 +163,6 @@ void CheckLogging(const char16_t* className, const std::u16string& prefix) {
     EXPECT_EQ(got[1].size(), prefix.size() + huge.size());
     EXPECT_TRUE(got[1] == prefix + huge);  // not printed: a megabyte
 
-
     // On another instance, a failing first callback ends the list for each line: the
     // recorder behind it is never called, and the library goes on logging.
     Lines failures, behind;
@@ -185,12 +185,13 @@ void CheckLogging(const char16_t* className, const std::u16string& prefix) {
 }
 
 TEST(BadCalls, FinderLogsNullHugeAndSurvivesFailingCallbacks) {
-    CheckLogging<NativeZentroFinder::IZTFinderClass, NativeZentroFinder::JSLogCallback>(kFinder,
-                                                                                      u"NativeZentroFinder: ");
+    CheckLogging<NativeZentroFinder::IZTFinderClass, NativeZentroFinder::JSLogCallback>(
+        kFinder, u"NativeZentroFinder: ");
 }
 
 TEST(BadCalls, VideoLogsNullHugeAndSurvivesFailingCallbacks) {
-    CheckLogging<NativeVideoProxy::IVideoProxyClass, NativeVideoProxy::JSLogCallback>(kVideo, u"VideoProxy: ");
+    CheckLogging<NativeVideoProxy::IVideoProxyClass, NativeVideoProxy::JSLogCallback>(kVideo,
+                                                                                      u"VideoProxy: ");
 }
 
 TEST(BadCalls, FinderStopNeedsACallbackAndFailingOnesFailTheCall) {
@@ -206,7 +207,8 @@ TEST(BadCalls, FinderStopNeedsACallbackAndFailingOnesFailTheCall) {
 }
 
 TEST(BadCalls, FinderSearchesWithoutAFoundCallback) {
-    if (!zentro::testing::OnlyLoopbackHere()) GTEST_SKIP() << "sends datagrams: runs only through netns_run.sh";
+    if (!zentro::testing::OnlyLoopbackHere())
+        GTEST_SKIP() << "sends datagrams: runs only through netns_run.sh";
     zentro::testing::UiThread ui;
     const auto finder = Activate<NativeZentroFinder::IZTFinderClass>(kFinder);
     ASSERT_TRUE(finder);

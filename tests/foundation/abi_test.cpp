@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
 #include <openssl/sha.h>
 
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "runtime/classes.h"
 #include "runtime/delegate.h"
@@ -88,7 +87,8 @@ TEST(Abi, ActivationEntryRefusesBadNames) {
     EXPECT_EQ(factory, nullptr);
     const HString name(u"NativeZentroFinder.ZTFinder");
     EXPECT_EQ(DllGetActivationFactory(name.get(), nullptr), E_POINTER);
-    for (const auto* unknown : {u"Nope.Nothing", u"nativezentrofinder.ztfinder", u"NativeZentroFinder.ZTFinder "}) {
+    for (const auto* unknown :
+         {u"Nope.Nothing", u"nativezentrofinder.ztfinder", u"NativeZentroFinder.ZTFinder "}) {
         const HString bad(unknown);
         factory = reinterpret_cast<IActivationFactory*>(1);
         EXPECT_EQ(DllGetActivationFactory(bad.get(), &factory), CLASS_E_CLASSNOTAVAILABLE);
@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
 // An object that counts its destructions.
 int destroyed = 0;
 inline constexpr char16_t kProbeName[] = u"Test.Probe";
-class Probe final : public zentro::runtime::InspectableObject<kProbeName, NativeVideoProxy::IVideoProxyClass> {
+class Probe final
+    : public zentro::runtime::InspectableObject<kProbeName, NativeVideoProxy::IVideoProxyClass> {
 public:
     ~Probe() override { ++destroyed; }
     HRESULT Log(HSTRING) override { return S_OK; }

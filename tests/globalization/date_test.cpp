@@ -19,7 +19,6 @@ std::u16string Pattern(std::u16string_view pattern) {
     return u"{\"dst_offset\":0,\"pattern\":\"" + std::u16string(pattern) + u"\"," + std::u16string(kZone);
 }
 
-
 TEST_F(LocaleTest, SelectorAndFormatLengthChooseThePattern) {
     const std::pair<std::u16string_view, std::u16string_view> cases[] = {
         {u"{}", u"EEEE, MMMM d, y 'at' h:mm:ss\u202fa"},

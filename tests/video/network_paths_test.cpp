@@ -66,7 +66,10 @@ TEST_F(NetworkPathTest, ProxiesNamedByTheEnvironmentAreUsedAsCurlUsesThem) {
         {"no_proxy", {{"http_proxy", closed}, {"no_proxy", "127.0.0.1"}}, camera.Url("/snap.jpg"), "direct"},
         {"unreachable", {{"http_proxy", closed}}, camera.Url("/snap.jpg"), nullptr},
         // The tunnel's 502 is the proxy's, not a response of the camera's.
-        {"tunnel refused", {{"https_proxy", tunnel.Url()}}, "https" + closed.substr(4) + "/snap.jpg", nullptr},
+        {"tunnel refused",
+         {{"https_proxy", tunnel.Url()}},
+         "https" + closed.substr(4) + "/snap.jpg",
+         nullptr},
     };
     for (const Case& c : cases) {
         const ProxyEnvironment environment(c.environment);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "platform/http/http_errors.h"
+#include "platform/pool/thread_start.h"
 #include "platform/sync/mutex.h"
 
 namespace zentro::platform::http {
@@ -43,7 +45,13 @@ public:
 private:
     Engine() {
         if (!(multi_ = curl_multi_init())) throw HttpRequestError("The HTTP client could not be started.");
-        std::thread([this] { Loop(); }).detach();
+        try {
+            StartLibraryThread([this] { Loop(); }).detach();
+        } catch (const std::system_error&) {
+            // A thread limit: this request fails, the next one tries again.
+            curl_multi_cleanup(multi_);
+            throw HttpRequestError("The HTTP client could not be started.");
+        }
     }
 
     void Loop() {

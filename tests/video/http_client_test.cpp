@@ -9,6 +9,7 @@
 
 #include "platform/base64/base64.h"
 #include "platform/http/http_errors.h"
+#include "platform/pool/testing.h"
 #include "tests/video/scripted_server.h"
 
 namespace {
@@ -100,6 +101,25 @@ TEST(HttpClient, HeadersReadCompletesBeforeAStalledBodyAndACancelEndsTheRead) {
     EXPECT_THROW(stream->Read(buffer, source.get_token()), OperationCanceledError);
     cancel.get();
     EXPECT_THROW(stream->Read(buffer, source.get_token()), OperationCanceledError);
+}
+
+// ctest runs each test in a process of its own, where this request starts the client's thread.
+TEST(HttpClient, AThreadLimitAtTheFirstRequestFailsItAndTheNextRequestWorks) {
+    ScriptedServer server([](const RecordedRequest&, Connection& c) {
+        c.Write(Response(200, "OK", {"Content-Type: image/jpeg"}, "JPEG"));
+    });
+    const HttpClient client{HttpClientHandler{}};
+    zentro::platform::FailThreadCreationForTesting(1);
+    bool failed = false;
+    try {
+        client.Get(server.Url16(), HttpCompletionOption::ResponseContentRead);
+    } catch (const HttpRequestError& e) {
+        failed = true;
+        EXPECT_STREQ(e.what(), "The HTTP client could not be started.");
+    }
+    zentro::platform::FailThreadCreationForTesting(0);
+    if (!failed) GTEST_SKIP() << "the client's thread was already running in this process";
+    EXPECT_EQ(client.Get(server.Url16(), HttpCompletionOption::ResponseContentRead).StatusCode(), 200);
 }
 
 TEST(HttpClient, AnswersABasicChallengeAndTakesTheFinalHead) {

@@ -7,13 +7,6 @@
 namespace zentro::testing {
 namespace {
 
-struct DateCase {
-    std::u16string_view culture;
-    Operation operation;
-    std::u16string_view argument;
-    std::u16string_view reply;
-};
-
 constexpr std::u16string_view kZone = u"\"timezone\":\"Eastern Standard Time\",\"utc_offset\":-18000}";
 std::u16string Pattern(std::u16string_view pattern) {
     return u"{\"dst_offset\":0,\"pattern\":\"" + std::u16string(pattern) + u"\"," + std::u16string(kZone);
@@ -39,7 +32,7 @@ TEST_F(LocaleTest, SelectorAndFormatLengthChooseThePattern) {
 }
 
 // 1719835200000 is 2024-07-01 12:00 UTC, 08:00 in New York; 1705320000000 is 2024-01-15.
-const DateCase kDates[] = {
+const OperationCase kDates[] = {
     // The epoch, west of Greenwich, falls on the last day of 1969.
     {u"en-US", &Proxy::FormatDate, u"{}", u"{\"value\":\"Wednesday, December 31, 1969 at 7:00:00\u202fPM\"}"},
     {u"en-US", &Proxy::FormatDate, u"{\"date\":-86400000,\"options\":{\"selector\":\"date\"}}",
@@ -127,11 +120,7 @@ const DateCase kDates[] = {
 };
 
 TEST_F(LocaleTest, DateOperationsInSeveralCultures) {
-    for (const DateCase& c : kDates) {
-        SCOPED_TRACE(Utf8(c.culture) + " " + Utf8(c.argument));
-        Proxy::SetCulture(c.culture);
-        EXPECT_EQ(Utf8(c.operation(c.argument)), Utf8(c.reply));
-    }
+    for (const OperationCase& c : kDates) ExpectReply(c);
 }
 
 // A text longer than any culture's date fails at once; one just within the bound is parsed.

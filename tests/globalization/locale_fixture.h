@@ -20,6 +20,14 @@ protected:
     void TearDown() override { globalization::SetWorkingCulture(nullptr); }
 };
 
+// One call in one culture, and the reply it must give.
+struct OperationCase {
+    std::u16string_view culture;
+    Operation operation;
+    std::u16string_view argument;
+    std::u16string_view reply;
+};
+
 // Readable failure output for UTF-16 replies.
 inline std::string Utf8(std::u16string_view text) {
     std::string out;
@@ -33,6 +41,12 @@ inline std::string Utf8(std::u16string_view text) {
         }
     }
     return out;
+}
+
+inline void ExpectReply(const OperationCase& c) {
+    SCOPED_TRACE(Utf8(c.culture) + " " + Utf8(c.argument));
+    Proxy::SetCulture(c.culture);
+    EXPECT_EQ(Utf8(c.operation(c.argument)), Utf8(c.reply));
 }
 
 }  // namespace zentro::testing

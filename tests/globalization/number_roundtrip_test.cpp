@@ -171,14 +171,7 @@ TEST_F(LocaleTest, EveryCultureReadsBackTheNumbersItPrints) {
     for (const std::string& failure : failures) ADD_FAILURE() << failure;
 }
 
-struct NamedCase {
-    std::u16string_view culture;
-    Operation operation;
-    std::u16string_view argument;
-    std::u16string_view reply;
-};
-
-const NamedCase kNamed[] = {
+const OperationCase kNamed[] = {
     // Percent texts are written, and read, with the percent separators, not the currency ones.
     {u"en-BE", &Proxy::FormatNumber, u"{\"number\":12.345,\"options\":{\"type\":\"percent\"}}",
      u"{\"value\":\"1.235%\"}"},
@@ -237,11 +230,7 @@ const NamedCase kNamed[] = {
 };
 
 TEST_F(LocaleTest, NamedNumberCasesReadBack) {
-    for (const NamedCase& c : kNamed) {
-        SCOPED_TRACE(Utf8(c.culture) + " " + Utf8(c.argument));
-        Proxy::SetCulture(c.culture);
-        EXPECT_EQ(Utf8(c.operation(c.argument)), Utf8(c.reply));
-    }
+    for (const OperationCase& c : kNamed) ExpectReply(c);
 }
 
 TEST_F(LocaleTest, OverlongNumberTextFailsAtOnce) {

@@ -4,19 +4,12 @@
 namespace zentro::testing {
 namespace {
 
-struct NumberCase {
-    std::u16string_view culture;
-    Operation operation;
-    std::u16string_view argument;
-    std::u16string_view reply;
-};
-
 constexpr std::u16string_view kBadNumber =
     u"{\"code\":2,\"message\":\"the text is not a number in the culture ";
 
 // Parse flags per kind: exponent only for percent, parentheses and currency symbol for
 // percent and currency; percent not divided by 100; values written back with a point.
-const NumberCase kParse[] = {
+const OperationCase kParse[] = {
     {u"en-US", &Proxy::ParseNumber, u"{\"numberString\":\" -1,234.5 \"}", u"{\"value\":-1234.5}"},
     {u"en-US", &Proxy::ParseNumber, u"{\"numberString\":\"5-\"}", u"{\"value\":-5}"},
     {u"en-US", &Proxy::ParseNumber, u"{\"numberString\":12.50}", u"{\"value\":12.5}"},
@@ -71,7 +64,7 @@ const NumberCase kParse[] = {
      u"{\"value\":50}"},
 };
 
-const NumberCase kFormat[] = {
+const OperationCase kFormat[] = {
     {u"en-US", &Proxy::FormatNumber, u"{\"number\":1234.5,\"options\":{\"type\":\"currency\"}}",
      u"{\"value\":\"$1,234.50\"}"},
     {u"en-US", &Proxy::FormatNumber, u"{\"number\":-1234.5,\"options\":{\"type\":\"currency\"}}",
@@ -94,7 +87,7 @@ const NumberCase kFormat[] = {
      u"{\"value\":\"1\u202f234,50\u00a0€\"}"},
 };
 
-const NumberCase kPattern[] = {
+const OperationCase kPattern[] = {
     {u"en-US", &Proxy::GetNumberPattern, u"{\"options\":{\"type\":\"currency\"}}",
      u"{\"decimal\":\".\",\"fraction\":0,\"grouping\":\",\",\"negative\":\"-\",\"pattern\":\"\",\"positive\":"
      u"\"0\","
@@ -117,27 +110,23 @@ const NumberCase kPattern[] = {
      u"\"\",\"rounding\":0,\"symbol\":\",\"}"},
 };
 
-void Check(const NumberCase& c) {
-    SCOPED_TRACE(Utf8(c.culture) + " " + Utf8(c.argument));
-    Proxy::SetCulture(c.culture);
-    const std::u16string reply = c.operation(c.argument);
-    // A culture name as the reply stands for the parse failure's error object.
-    if (c.reply.starts_with(u"{"))
-        EXPECT_EQ(Utf8(reply), Utf8(c.reply));
-    else
-        EXPECT_EQ(Utf8(reply), Utf8(std::u16string(kBadNumber) + std::u16string(c.reply) + u"\"}"));
+// A culture name as the reply stands for the parse failure's error object.
+void Check(const OperationCase& c) {
+    if (c.reply.starts_with(u"{")) return ExpectReply(c);
+    const std::u16string failure = std::u16string(kBadNumber) + std::u16string(c.reply) + u"\"}";
+    ExpectReply({c.culture, c.operation, c.argument, failure});
 }
 
 TEST_F(LocaleTest, ParseNumberHonoursTheFlagsOfEachKind) {
-    for (const NumberCase& c : kParse) Check(c);
+    for (const OperationCase& c : kParse) Check(c);
 }
 
 TEST_F(LocaleTest, FormatNumberUsesTheWorkingCulture) {
-    for (const NumberCase& c : kFormat) Check(c);
+    for (const OperationCase& c : kFormat) Check(c);
 }
 
 TEST_F(LocaleTest, GetNumberPatternGivesTheKindsSymbols) {
-    for (const NumberCase& c : kPattern) Check(c);
+    for (const OperationCase& c : kPattern) Check(c);
 }
 
 TEST_F(LocaleTest, NumbersWithoutACultureUseTheUsersCulture) {

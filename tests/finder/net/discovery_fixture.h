@@ -128,4 +128,14 @@ protected:
     std::unique_ptr<FakeController> broadcast;
 };
 
+// For tests that count what a search leaves behind, not what it reports.
+class QuietDiscovery : public Discovery {
+protected:
+    const runtime::ComPtr<NativeZentroFinder::FoundZTCallback> found =
+        MakeTextPairDelegate<NativeZentroFinder::FoundZTCallback>(
+            [](const std::u16string&, const std::u16string&) {});
+    const runtime::ComPtr<NativeZentroFinder::StopSearchCallback> stop =
+        MakeFlagDelegate<NativeZentroFinder::StopSearchCallback>([](bool) {});
+};
+
 }  // namespace zentro::testing

@@ -44,14 +44,7 @@ constexpr long kFloodGrowthKiB = 1024 * 1024;  // shadow memory and the allocato
 constexpr long kFloodGrowthKiB = 150 * 1024;
 #endif
 
-class SilentNetwork : public Discovery {
-protected:
-    const runtime::ComPtr<NativeZentroFinder::FoundZTCallback> found =
-        MakeTextPairDelegate<NativeZentroFinder::FoundZTCallback>(
-            [](const std::u16string&, const std::u16string&) {});
-    const runtime::ComPtr<NativeZentroFinder::StopSearchCallback> stop =
-        MakeFlagDelegate<NativeZentroFinder::StopSearchCallback>([](bool) {});
-};
+class SilentNetwork : public QuietDiscovery {};
 
 // Nobody answers the SSDP request: after each stop the exchange waits out the request's MX
 // and then closes its socket.

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kCycles = 1000;
 
-class SearchSoak : public Discovery {
+class SearchSoak : public QuietDiscovery {
 protected:
     // Even cycles stop once the probe is out (both exchanges are set up); odd ones stop at
     // once, mostly before the pool begins the search.
@@ -26,12 +26,6 @@ protected:
         ASSERT_TRUE(broadcast->WaitForReceived(probes + 1)) << "cycle " << i;
         ui.Call([&] { EXPECT_EQ(finder->StopSearch(stop.get()), S_OK); });
     }
-
-    const runtime::ComPtr<NativeZentroFinder::FoundZTCallback> found =
-        MakeTextPairDelegate<NativeZentroFinder::FoundZTCallback>(
-            [](const std::u16string&, const std::u16string&) {});
-    const runtime::ComPtr<NativeZentroFinder::StopSearchCallback> stop =
-        MakeFlagDelegate<NativeZentroFinder::StopSearchCallback>([](bool) {});
 };
 
 TEST_F(SearchSoak, StartStopCyclesLeaveNothingOpen) {

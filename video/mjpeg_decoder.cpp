@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/base64/base64.h"
@@ -55,15 +56,13 @@ struct RunDeliveries {
     std::vector<std::u16string> spareTexts ZENTRO_GUARDED_BY(mutex);
 };
 
-// One picture in delivery, in the frame buffer it was cut into, with its text: counted
-// from its completion until its pool task is done and its text released.
+// One picture in delivery, where it lies (a frame buffer or a shared block of the stream),
+// with its text: counted from its completion until its pool task is done and its text
+// released.
 class DeliverySlot {
 public:
-    DeliverySlot(std::shared_ptr<RunDeliveries> run, FrameBuffer picture, std::int32_t length)
-        : run_(std::move(run)),
-          picture_(std::move(picture)),
-          length_(length),
-          holdsPicture_(picture_ != nullptr) {
+    DeliverySlot(std::shared_ptr<RunDeliveries> run, Picture picture)
+        : run_(std::move(run)), picture_(std::move(picture)), holdsPicture_(!picture_.bytes.empty()) {
         run_->outstanding.fetch_add(1);
         const int now = outstandingNow.fetch_add(1) + 1;
         int peak = peakOutstanding.load();
@@ -78,7 +77,7 @@ public:
     ~DeliverySlot() {
         {
             const platform::MutexLock lock(run_->mutex);
-            if (picture_) run_->spareFrames.push_back(std::move(picture_));
+            if (picture_.frame) run_->spareFrames.push_back(std::move(picture_.frame));
             if (text_.capacity() > 0) run_->spareTexts.push_back(std::move(text_));
         }
         run_->outstanding.fetch_sub(1);
@@ -89,59 +88,61 @@ public:
 
     bool holdsPicture() const { return holdsPicture_; }
     // The picture's Base64 text, which lives as long as this slot; null without a picture
-    // or when memory ran out. The frame buffer goes back to the run's spares at once, so
-    // only pictures being encoded hold one, not those waiting for the host.
+    // or when memory ran out. The picture's storage is let go at once (a frame buffer back
+    // to the run's spares), so only pictures being encoded hold one, not those waiting for
+    // the host.
     static PictureText Encode(const std::shared_ptr<DeliverySlot>& slot) {
-        if (!slot->picture_) return nullptr;
+        if (!slot->holdsPicture_) return nullptr;
         bool encoded = true;
         try {
-            platform::EncodeBase64U16(
-                std::span<const std::uint8_t>(slot->picture_.get(), static_cast<std::size_t>(slot->length_)),
-                slot->text_);
+            platform::EncodeBase64U16(slot->picture_.bytes, slot->text_);
         } catch (const std::bad_alloc&) {
             encoded = false;
         }
-        {
+        Picture done = std::exchange(slot->picture_, Picture{});
+        if (done.frame) {
             const platform::MutexLock lock(slot->run_->mutex);
-            slot->run_->spareFrames.push_back(std::move(slot->picture_));
+            slot->run_->spareFrames.push_back(std::move(done.frame));
         }
         return encoded ? PictureText(slot, &slot->text_) : nullptr;
     }
 
 private:
     const std::shared_ptr<RunDeliveries> run_;
-    FrameBuffer picture_;
-    const std::int32_t length_;
+    Picture picture_;
     const bool holdsPicture_;
     std::u16string text_;
 };
 
-// Completing a picture: its frame buffer goes to a pool task the run does not wait for,
-// which encodes it and calls the frame callback, and a spare takes its place in the run.
-// Encoding there keeps the reader on the stream while other cores encode.
+// Completing a picture: it goes to a pool task the run does not wait for, which encodes it
+// and calls the frame callback; when it took the frame buffer, a spare takes its place in
+// the run. Encoding there keeps the reader on the stream while other cores encode.
 class PictureHandOff {
 public:
     PictureHandOff(FrameCallback frameCallback, std::int32_t maxFrameSize)
         : frameCallback_(std::move(frameCallback)), run_(std::make_shared<RunDeliveries>(maxFrameSize)) {}
 
-    FrameBuffer operator()(FrameBuffer picture, std::int32_t length) const {
+    FrameBuffer operator()(Picture picture) const {
         // Only the reader adds to this run's count, so the bound holds exactly.
         if (run_->outstanding.load() >= MJPEGDecoder::kMaxOutstanding) {
             dropped.fetch_add(1);
-            return picture;
+            return std::move(picture.frame);
         }
         FrameBuffer next;
-        try {
-            next = run_->TakeFrame();
-        } catch (const std::bad_alloc&) {
+        if (picture.frame) {
+            try {
+                next = run_->TakeFrame();
+            } catch (const std::bad_alloc&) {
+            }
+            if (!next) {
+                // Without a spare the run keeps this buffer, and the picture goes on without
+                // its text.
+                MJPEGDecoder::Log(kBadPicture);
+                next = std::move(picture.frame);
+                picture = Picture{};
+            }
         }
-        // Without a spare the run keeps this buffer, and the picture goes on without its text.
-        auto slot = next ? std::make_shared<DeliverySlot>(run_, std::move(picture), length)
-                         : std::make_shared<DeliverySlot>(run_, nullptr, 0);
-        if (!next) {
-            MJPEGDecoder::Log(kBadPicture);
-            next = std::move(picture);
-        }
+        auto slot = std::make_shared<DeliverySlot>(run_, std::move(picture));
         handedOff.fetch_add(1);
         platform::RunAsync([callback = frameCallback_, slot = std::move(slot)]() mutable {
             PictureText text = DeliverySlot::Encode(slot);
@@ -191,7 +192,7 @@ void MJPEGDecoder::DecodeAsync(FrameCallback frameCallback, std::u16string url, 
         const std::span<const std::uint8_t> readBuffer =
             stream->ReadView(static_cast<std::size_t>(chunkSize), effective);
         if (readBuffer.empty()) return;  // the server ended the body: the run ends
-        splitter.ProcessChunk(readBuffer);
+        splitter.ProcessChunk(readBuffer, stream->ViewBlock());
     }
 }
 

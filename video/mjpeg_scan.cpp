@@ -97,13 +97,16 @@ FrameBuffer NewFrameBuffer(std::int32_t maxFrameSize) {
 FrameSplitter::FrameSplitter(std::int32_t maxFrameSize, PictureSink complete)
     : maxFrameSize(maxFrameSize), complete(std::move(complete)), frameBuffer(NewFrameBuffer(maxFrameSize)) {}
 
-void FrameSplitter::ProcessChunk(std::span<const std::uint8_t> readBuffer) {
+void FrameSplitter::ProcessChunk(std::span<const std::uint8_t> readBuffer,
+                                 const std::shared_ptr<const void>& block) {
     std::size_t position = 0;
     while (position < readBuffer.size())
-        position = inFrame ? ReadFrame(readBuffer, position) : FindFrameStart(readBuffer, position);
+        position =
+            inFrame ? ReadFrame(readBuffer, position, block) : FindFrameStart(readBuffer, position, block);
 }
 
-std::size_t FrameSplitter::FindFrameStart(std::span<const std::uint8_t> readBuffer, std::size_t position) {
+std::size_t FrameSplitter::FindFrameStart(std::span<const std::uint8_t> readBuffer, std::size_t position,
+                                          const std::shared_ptr<const void>& block) {
     const std::uint8_t* const bytes = readBuffer.data();
     const std::size_t count = readBuffer.size();
     const std::size_t at = FindPair(bytes, position, count, currentByte, kStart);
@@ -113,29 +116,51 @@ std::size_t FrameSplitter::FindFrameStart(std::span<const std::uint8_t> readBuff
     }
     CarryLastTwo(bytes, position, at, previousByte, currentByte);
     if (maxFrameSize < 2) FrameTooLarge();
-    // Written as constants: the FF may have come with the previous read.
-    frameBuffer[0] = kMarker;
-    frameBuffer[1] = kStart;
     frameLength = 2;
     inFrame = true;
+    if (block && at > 0) {
+        // Both markers in this read: the picture can stay where it lies.
+        frameStart = bytes + at - 1;
+        frameBlock = block;
+    } else {
+        // Written as constants: the FF may have come with the previous read.
+        frameBuffer[0] = kMarker;
+        frameBuffer[1] = kStart;
+    }
     return at + 1;
 }
 
-std::size_t FrameSplitter::ReadFrame(std::span<const std::uint8_t> readBuffer, std::size_t position) {
+std::size_t FrameSplitter::ReadFrame(std::span<const std::uint8_t> readBuffer, std::size_t position,
+                                     const std::shared_ptr<const void>& block) {
     const std::uint8_t* const bytes = readBuffer.data();
     const std::size_t count = readBuffer.size();
     const std::size_t at = FindPair(bytes, position, count, currentByte, kEnd);
     const std::size_t last = at == count ? count - 1 : at;  // the last byte this step stores
     const std::size_t n = last - position + 1;
     if (n > static_cast<std::size_t>(maxFrameSize - frameLength)) FrameTooLarge();
-    std::memcpy(frameBuffer.get() + frameLength, bytes + position, n);
+    if (frameBlock && (block != frameBlock || bytes + position != frameStart + frameLength)) {
+        // The picture goes on in another block: what it has so far moves to the frame buffer.
+        std::memcpy(frameBuffer.get(), frameStart, static_cast<std::size_t>(frameLength));
+        frameBlock.reset();
+    }
+    if (!frameBlock) std::memcpy(frameBuffer.get() + frameLength, bytes + position, n);
     frameLength += static_cast<std::int32_t>(n);
     CarryLastTwo(bytes, position, last, previousByte, currentByte);
     if (at == count) return count;
     inFrame = false;
-    // The finished buffer goes on as it is; the next picture is assembled in the one returned.
-    frameBuffer = complete(std::move(frameBuffer), frameLength);
+    Complete();
     return at + 1;
+}
+
+void FrameSplitter::Complete() {
+    const auto length = static_cast<std::size_t>(frameLength);
+    if (frameBlock) {
+        (void)complete(Picture{{frameStart, length}, nullptr, std::move(frameBlock)});
+        return;
+    }
+    // The finished buffer goes on as it is; the next picture is assembled in the one returned.
+    const std::span<const std::uint8_t> bytes(frameBuffer.get(), length);
+    frameBuffer = complete(Picture{bytes, std::move(frameBuffer), nullptr});
 }
 
 }  // namespace zentro::video

@@ -59,30 +59,41 @@ public:
     TransferStream(const TransferStream&) = delete;
     TransferStream& operator=(const TransferStream&) = delete;
 
-    // Reads are served from the body's pieces as they arrived, so small reads cost no lock.
+    // Reads are served from the body's blocks as they fill, so small reads cost no lock.
     std::span<const std::uint8_t> ReadView(std::size_t max, const std::stop_token& token) override {
         if (token.stop_requested()) throw OperationCanceledError();
         if (max == 0) return {};
-        while (pos_ == ahead_.size()) {
-            bool resume = false;
-            const bool more = transfer_->NextChunk(ahead_, token, resume);
-            if (resume) ResumeTransfer(transfer_);
-            pos_ = 0;
-            if (!more) {
-                ahead_.clear();
-                return {};
+        for (;;) {
+            if (block_) {
+                const std::span<const std::uint8_t> published = block_->Published();
+                if (pos_ < published.size()) {
+                    const std::size_t n = std::min(max, published.size() - pos_);
+                    const std::span<const std::uint8_t> view = published.subspan(pos_, n);
+                    pos_ += n;
+                    unreported_ += n;
+                    return view;
+                }
             }
+            bool resume = false;
+            std::shared_ptr<const BodyBlock> next = block_;
+            const bool more = transfer_->NextBlock(next, pos_, std::exchange(unreported_, 0), token, resume);
+            if (resume) ResumeTransfer(transfer_);
+            if (next != block_) {
+                block_ = std::move(next);  // lets go of the block before, unless a reader holds it
+                held_ = block_;
+            }
+            if (!more) return {};
         }
-        const std::size_t n = std::min(max, ahead_.size() - pos_);
-        const std::span<const std::uint8_t> view(ahead_.data() + pos_, n);
-        pos_ += n;
-        return view;
     }
+
+    const std::shared_ptr<const void>& ViewBlock() const override { return held_; }
 
 private:
     const std::shared_ptr<Transfer> transfer_;
-    std::vector<std::uint8_t> ahead_;
+    std::shared_ptr<const BodyBlock> block_;
+    std::shared_ptr<const void> held_;  // the same block, as readers keep it
     std::size_t pos_ = 0;
+    std::size_t unreported_ = 0;  // read since the transfer last heard of it
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <stop_token>
 #include <vector>
@@ -18,6 +19,14 @@ public:
     // the end or a failure; throws OperationCanceledError once `token` is cancelled. The token
     // is borrowed: a copy per read would touch its shared count, which other threads share.
     virtual std::span<const std::uint8_t> ReadView(std::size_t max, const std::stop_token& token) = 0;
+
+    // What holds the bytes of the last view past the next read: while it is held they stay
+    // as they are, and the next views of the same block follow them in memory. Null when the
+    // stream does not share its bytes.
+    virtual const std::shared_ptr<const void>& ViewBlock() const {
+        static const std::shared_ptr<const void> none;
+        return none;
+    }
 
     // Reads up to buffer.size() bytes into `buffer`; 0 means the end of the stream.
     std::size_t Read(std::span<std::uint8_t> buffer, const std::stop_token& token) {

@@ -14,11 +14,12 @@ namespace zentro::platform::http {
 namespace {
 
 // Unread streamed bytes beyond this pause the transfer until the reader catches up.
-constexpr std::size_t kStreamBuffer = 1 << 20;
+constexpr std::size_t kStreamBuffer = 4 << 20;
 constexpr long kReceiveBuffer = 1024 * 1024;
 constexpr long kMaxRedirects = 10;
-constexpr std::size_t kSpareChunks = 8;  // receive buffers kept for reuse
-constexpr std::size_t kJoinedChunk = 256 * 1024;
+constexpr std::size_t kSpareBlocks = 4;  // body blocks kept for reuse
+// Large, so that most pictures of a stream lie whole in one block.
+constexpr std::size_t kBlockSize = 1 << 20;
 constexpr auto kSpin = std::chrono::microseconds(50);
 
 std::string_view Trim(std::string_view s) {
@@ -44,6 +45,43 @@ void SetOption(CURL* easy, CURLoption option, T value) {
 
 }  // namespace
 
+// Body blocks for reuse. A block comes back when its last holder lets go of it, which may be
+// a picture's delivery on another thread after the transfer is gone.
+class BlockBin : public std::enable_shared_from_this<BlockBin> {
+public:
+    std::shared_ptr<BodyBlock> Take(std::size_t capacity) {
+        std::unique_ptr<BodyBlock> block;
+        {
+            const MutexLock lock(mutex_);
+            if (!spare_.empty() && spare_.back()->capacity() >= capacity) {
+                block = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        if (block)
+            block->Clear();
+        else
+            block = std::make_unique<BodyBlock>(capacity);
+        return {block.release(), [bin = shared_from_this()](BodyBlock* given) { bin->Give(given); }};
+    }
+
+private:
+    void Give(BodyBlock* given) {
+        std::unique_ptr<BodyBlock> block(given);
+        const MutexLock lock(mutex_);
+        if (spare_.size() < kSpareBlocks) spare_.push_back(std::move(block));
+    }
+
+    Mutex mutex_;
+    std::vector<std::unique_ptr<BodyBlock>> spare_ ZENTRO_GUARDED_BY(mutex_);
+};
+
+void BodyBlock::Append(std::span<const std::uint8_t> bytes) {
+    const std::size_t size = size_.load(std::memory_order_relaxed);
+    std::memcpy(bytes_.get() + size, bytes.data(), bytes.size());
+    size_.store(size + bytes.size(), std::memory_order_release);
+}
+
 void SetCaFileForTesting(std::string path) {
     const MutexLock lock(caFileMutex);
     caFile = std::move(path);
@@ -60,7 +98,8 @@ CURL* NewEasyHandle() {
 Transfer::Transfer(TransferRequest request)
     : request_(std::move(request)),
       easy_(NewEasyHandle()),
-      headDeadline_(std::chrono::steady_clock::now() + request_.timeout) {
+      headDeadline_(std::chrono::steady_clock::now() + request_.timeout),
+      bin_(std::make_shared<BlockBin>()) {
     if (!easy_) throw HttpRequestError("The HTTP client could not be created.");
     Configure();
 }
@@ -181,7 +220,7 @@ void Transfer::MakeFinal() {
 }
 
 std::size_t Transfer::TakeBody(std::span<const std::uint8_t> bytes) {
-    std::vector<std::uint8_t> chunk;
+    std::shared_ptr<BodyBlock> target;
     {
         const MutexLock lock(mutex_);
         if (!head_) MakeFinal();  // a block guessed interim that curl did not answer
@@ -198,25 +237,19 @@ std::size_t Transfer::TakeBody(std::span<const std::uint8_t> bytes) {
             paused_ = true;
             return CURL_WRITEFUNC_PAUSE;
         }
-        // curl hands the body on in pieces of at most 16 KiB: joined to the unread piece
-        // before them, they cost the reader one lock per 256 KiB instead of per 16 KiB.
-        if (!chunks_.empty() && chunks_.back().capacity() - chunks_.back().size() >= bytes.size()) {
-            chunks_.back().insert(chunks_.back().end(), bytes.begin(), bytes.end());
-            unread_ += bytes.size();
-            arrived_.store(true, std::memory_order_release);
-            if (readerWaiting_) changed_.NotifyAll();
-            return bytes.size();
-        }
-        if (!spare_.empty()) {
-            chunk = std::move(spare_.back());
-            spare_.pop_back();
-        }
+        if (writing_ && writing_->Room() >= bytes.size()) target = writing_;
     }
-    chunk.reserve(std::max(kJoinedChunk, bytes.size()));
-    chunk.assign(bytes.begin(), bytes.end());  // outside the lock: the reader goes on meanwhile
+    // curl hands the body on in pieces of at most 16 KiB: appended to one large block, they
+    // cost the reader a lock only when it has read all there is.
+    const bool fresh = !target;
+    if (fresh) target = bin_->Take(std::max(kBlockSize, bytes.size()));
+    target->Append(bytes);  // outside the lock: the reader goes on meanwhile
     const MutexLock lock(mutex_);
-    unread_ += chunk.size();
-    chunks_.push_back(std::move(chunk));
+    if (fresh) {
+        writing_ = target;
+        blocks_.push_back(std::move(target));
+    }
+    unread_ += bytes.size();
     arrived_.store(true, std::memory_order_release);
     if (readerWaiting_) changed_.NotifyAll();
     return bytes.size();
@@ -274,37 +307,45 @@ std::vector<std::uint8_t> Transfer::WaitBody() {
     return std::move(body_);
 }
 
-bool Transfer::TakeLocked(std::vector<std::uint8_t>& chunk, bool& resume) {
-    if (chunks_.empty()) {
+// More to read: in the reader's block, or in the next one once the engine writes elsewhere.
+bool Transfer::ReadyLocked(const std::shared_ptr<const BodyBlock>& block, std::size_t read) const {
+    if (block && block->Published().size() > read) return true;
+    return (!block || block != writing_) && !blocks_.empty();
+}
+
+bool Transfer::TakeLocked(std::shared_ptr<const BodyBlock>& block, std::size_t& read) {
+    if (block && block->Published().size() > read) return true;
+    if ((block && block == writing_) || blocks_.empty()) {
         if (failure_) ThrowFailure();
         return false;  // done: the end of the body
     }
-    if (chunk.capacity() > 0 && spare_.size() < kSpareChunks) spare_.push_back(std::move(chunk));
-    chunk = std::move(chunks_.front());
-    chunks_.pop_front();
-    unread_ -= chunk.size();
-    if (paused_ && unread_ <= kStreamBuffer / 2) {
-        paused_ = false;
-        resume = true;
-    }
+    block = std::move(blocks_.front());
+    blocks_.pop_front();
+    read = 0;
     return true;
 }
 
-bool Transfer::NextChunk(std::vector<std::uint8_t>& chunk, const std::stop_token& token, bool& resume) {
+bool Transfer::NextBlock(std::shared_ptr<const BodyBlock>& block, std::size_t& read, std::size_t consumed,
+                         const std::stop_token& token, bool& resume) {
     resume = false;
     if (token.stop_requested()) throw OperationCanceledError();
     {
         const MutexLock lock(mutex_);
-        if (!chunks_.empty() || done_) return TakeLocked(chunk, resume);
+        unread_ -= consumed;
+        if (paused_ && unread_ <= kStreamBuffer / 2) {
+            paused_ = false;
+            resume = true;
+        }
+        if (ReadyLocked(block, read) || done_) return TakeLocked(block, read);
         arrived_.store(false, std::memory_order_relaxed);
     }
-    // The next chunk is usually microseconds away: a short spin saves the sleep and wake-up.
+    // More is usually microseconds away: a short spin saves the sleep and wake-up.
     for (const auto until = std::chrono::steady_clock::now() + kSpin;
          !arrived_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until;)
         std::this_thread::yield();
     {
         const MutexLock lock(mutex_);
-        if (!chunks_.empty() || done_) return TakeLocked(chunk, resume);
+        if (ReadyLocked(block, read) || done_) return TakeLocked(block, read);
     }
     const BlockingScope blocking;
     // Wakes the wait at once; destroyed after the lock below, it waits for a callback
@@ -315,10 +356,10 @@ bool Transfer::NextChunk(std::vector<std::uint8_t>& chunk, const std::stop_token
     });
     MutexLock lock(mutex_);
     readerWaiting_ = true;
-    while (chunks_.empty() && !done_ && !token.stop_requested()) changed_.Wait(lock);
+    while (!ReadyLocked(block, read) && !done_ && !token.stop_requested()) changed_.Wait(lock);
     readerWaiting_ = false;
     if (token.stop_requested()) throw OperationCanceledError();
-    return TakeLocked(chunk, resume);
+    return TakeLocked(block, read);
 }
 
 }  // namespace zentro::platform::http

@@ -21,6 +21,29 @@
 
 namespace zentro::platform::http {
 
+// Received body bytes in a block of fixed capacity. The engine thread appends and then
+// publishes the new size; published bytes never change, so a reader may read them without
+// a lock and keep the block past its reads.
+class BodyBlock {
+public:
+    explicit BodyBlock(std::size_t capacity)
+        : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)), capacity_(capacity) {}
+    std::span<const std::uint8_t> Published() const {
+        return {bytes_.get(), size_.load(std::memory_order_acquire)};
+    }
+    // Engine side, while no reader holds it or only published bytes are read.
+    std::size_t capacity() const { return capacity_; }
+    std::size_t Room() const { return capacity_ - size_.load(std::memory_order_relaxed); }
+    void Append(std::span<const std::uint8_t> bytes);  // at most Room() bytes
+    void Clear() { size_.store(0, std::memory_order_relaxed); }
+
+private:
+    const std::unique_ptr<std::uint8_t[]> bytes_;
+    const std::size_t capacity_;
+    std::atomic<std::size_t> size_{0};
+};
+class BlockBin;
+
 struct TransferRequest {
     std::string url;
     std::vector<std::string> headers;                                // "Name: value"
@@ -54,9 +77,12 @@ public:
     // Consumer side; every wait counts as blocking for the pool.
     ResponseHead WaitHead();               // the final head, or throws
     std::vector<std::uint8_t> WaitBody();  // the whole body once done, or throws
-    // Moves the oldest unread piece of the body into `chunk`, whose old storage is reused;
+    // Called once the reader has read the first `read` bytes of `block` (null at first), all
+    // it published, `consumed` of them since its last call: leaves in `block` the block to
+    // read on from (the same one when more was appended to it, or the next, from its start);
     // false at the end of the body. `resume` is set when the engine must unpause it.
-    bool NextChunk(std::vector<std::uint8_t>& chunk, const std::stop_token& token, bool& resume);
+    bool NextBlock(std::shared_ptr<const BodyBlock>& block, std::size_t& read, std::size_t consumed,
+                   const std::stop_token& token, bool& resume);
 
 private:
     struct Block {
@@ -71,7 +97,9 @@ private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     void TakeHeader(std::string_view line);
     std::size_t TakeBody(std::span<const std::uint8_t> bytes);
-    bool TakeLocked(std::vector<std::uint8_t>& chunk, bool& resume) ZENTRO_REQUIRES(mutex_);
+    bool ReadyLocked(const std::shared_ptr<const BodyBlock>& block, std::size_t read) const
+        ZENTRO_REQUIRES(mutex_);
+    bool TakeLocked(std::shared_ptr<const BodyBlock>& block, std::size_t& read) ZENTRO_REQUIRES(mutex_);
     void EndBlock() ZENTRO_REQUIRES(mutex_);
     void MakeFinal() ZENTRO_REQUIRES(mutex_);
     bool Interim(const Block& block) ZENTRO_REQUIRES(mutex_);
@@ -96,9 +124,10 @@ private:
     Block block_ ZENTRO_GUARDED_BY(mutex_);  // the header block being read (engine thread only)
     bool authAnswered_ ZENTRO_GUARDED_BY(mutex_) = false;
     std::optional<ResponseHead> head_ ZENTRO_GUARDED_BY(mutex_);
-    std::vector<std::uint8_t> body_ ZENTRO_GUARDED_BY(mutex_);                // when read whole
-    std::deque<std::vector<std::uint8_t>> chunks_ ZENTRO_GUARDED_BY(mutex_);  // streamed, unread
-    std::vector<std::vector<std::uint8_t>> spare_ ZENTRO_GUARDED_BY(mutex_);
+    std::vector<std::uint8_t> body_ ZENTRO_GUARDED_BY(mutex_);                 // when read whole
+    std::shared_ptr<BodyBlock> writing_ ZENTRO_GUARDED_BY(mutex_);             // the block being appended to
+    std::deque<std::shared_ptr<BodyBlock>> blocks_ ZENTRO_GUARDED_BY(mutex_);  // not yet read from
+    const std::shared_ptr<BlockBin> bin_;
     std::size_t unread_ ZENTRO_GUARDED_BY(mutex_) = 0;
     bool readerWaiting_ ZENTRO_GUARDED_BY(mutex_) = false;
     std::atomic<bool> arrived_{false};  // a chunk came since the reader found none

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -20,6 +21,7 @@ using zentro::video::FrameBuffer;
 using zentro::video::FrameSplitter;
 using zentro::video::MJPEGDecoder;
 using zentro::video::MJPEGDecoderCountsNow;
+using zentro::video::Picture;
 using Bytes = std::vector<std::uint8_t>;
 
 // "FF D8 'ab' 00": hex pairs, and quoted text as its bytes.
@@ -44,16 +46,40 @@ Bytes B(std::string_view text) {
 // Keeps each picture's bytes and hands the same buffer back, as when a picture is dropped.
 struct Splitter {
     explicit Splitter(std::size_t maxFrameSize)
-        : splitter(static_cast<std::int32_t>(maxFrameSize), [this](FrameBuffer p, std::int32_t length) {
-              pictures.emplace_back(p.get(), p.get() + length);
-              return p;
+        : splitter(static_cast<std::int32_t>(maxFrameSize), [this](Picture p) {
+              pictures.emplace_back(p.bytes.begin(), p.bytes.end());
+              if (p.block) ++inPlace;
+              return std::move(p.frame);
           }) {}
 
+    // A read in a buffer of its own, as from a stream that does not share its bytes.
     void Feed(const Bytes& read) { splitter.ProcessChunk(read); }
 
+    // Reads one after another in one block, as a sharing stream hands them on; the block is
+    // let go of after its last read, so the splitter must hold what it still needs.
+    void FeedBlock(const std::vector<Bytes>& reads) {
+        auto block = std::make_shared<Bytes>();
+        for (const Bytes& r : reads) block->insert(block->end(), r.begin(), r.end());
+        std::size_t at = 0;
+        for (const Bytes& r : reads) {
+            splitter.ProcessChunk(std::span<const std::uint8_t>(block->data() + at, r.size()), block);
+            at += r.size();
+        }
+    }
+
     std::vector<Bytes> pictures;
+    int inPlace = 0;  // pictures handed on where they lay
     FrameSplitter splitter;
 };
+
+// How a case's reads reach the splitter.
+enum class Source { Copied, OneBlock, BlockPerRead };
+constexpr Source kSources[] = {Source::Copied, Source::OneBlock, Source::BlockPerRead};
+
+void FeedAll(Splitter& s, const std::vector<Bytes>& reads, Source source) {
+    if (source == Source::OneBlock) return s.FeedBlock(reads);
+    for (const Bytes& read : reads) source == Source::Copied ? s.Feed(read) : s.FeedBlock({read});
+}
 
 // The scan as one byte at a time, for comparison.
 struct ReferenceScan {
@@ -109,14 +135,47 @@ TEST(Splitter, CutsPicturesAtTheMarkersAcrossReads) {
          {"FF D8 FF FF D9", "FF D8 FF D9"}},
         {"an unfinished picture is not handed on", {"FF D8 01 02"}, {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Splitter s(64);
-        for (const char* read : c.reads) s.Feed(B(read));
-        std::vector<Bytes> expected;
-        for (const char* p : c.pictures) expected.push_back(B(p));
-        EXPECT_EQ(s.pictures, expected);
+    for (const Source source : kSources) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", source " << static_cast<int>(source));
+            std::vector<Bytes> reads;
+            for (const char* read : c.reads) reads.push_back(B(read));
+            Splitter s(64);
+            FeedAll(s, reads, source);
+            std::vector<Bytes> expected;
+            for (const char* p : c.pictures) expected.push_back(B(p));
+            EXPECT_EQ(s.pictures, expected);
+        }
     }
+}
+
+// Pictures whole in one shared block go on where they lie; one that starts in a block and
+// ends in the next, or whose FF came with the read before, is assembled in the frame buffer.
+TEST(Splitter, HandsOnPicturesWholeInASharedBlockWithoutACopy) {
+    std::vector<Picture> kept;
+    FrameSplitter splitter(64, [&](Picture p) {
+        FrameBuffer next = p.frame ? zentro::video::NewFrameBuffer(64) : nullptr;
+        kept.push_back(std::move(p));
+        return next;
+    });
+    const auto first = std::make_shared<const Bytes>(B("'x' FF D8 01 FF D9 FF D8 02 FF D9 FF D8 03"));
+    const auto second = std::make_shared<const Bytes>(B("03 FF D9 FF"));
+    const auto third = std::make_shared<const Bytes>(B("D8 04 FF D9"));
+    for (const auto& block : {first, second, third})
+        for (std::size_t at = 0; at < block->size(); at += 4)  // reads of 4 bytes
+            splitter.ProcessChunk(std::span<const std::uint8_t>(*block).subspan(
+                                      at, std::min<std::size_t>(4, block->size() - at)),
+                                  block);
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[0].block.get(), first.get());
+    EXPECT_EQ(kept[0].bytes.data(), first->data() + 1);
+    EXPECT_EQ(kept[1].block.get(), first.get());
+    EXPECT_FALSE(kept[0].frame || kept[1].frame);
+    EXPECT_TRUE(kept[2].frame && !kept[2].block);  // across two blocks
+    EXPECT_TRUE(kept[3].frame && !kept[3].block);  // its FF in the block before
+    const char* expected[] = {"FF D8 01 FF D9", "FF D8 02 FF D9", "FF D8 03 03 FF D9", "FF D8 04 FF D9"};
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(Bytes(kept[i].bytes.begin(), kept[i].bytes.end()), B(expected[i])) << i;
 }
 
 TEST(Splitter, APictureOfExactlyTheLimitPassesAndOneByteMoreEndsTheRun) {
@@ -124,9 +183,11 @@ TEST(Splitter, APictureOfExactlyTheLimitPassesAndOneByteMoreEndsTheRun) {
     fits.Feed(B("FF D8 01 02 FF D9"));
     EXPECT_EQ(fits.pictures, std::vector<Bytes>{B("FF D8 01 02 FF D9")});
 
-    Splitter over(6);
-    EXPECT_THROW(over.Feed(B("FF D8 01 02 03 FF D9")), std::out_of_range);
-    EXPECT_TRUE(over.pictures.empty());
+    for (const Source source : kSources) {
+        Splitter over(6);
+        EXPECT_THROW(FeedAll(over, {B("FF D8 01"), B("02 03 FF D9")}, source), std::out_of_range);
+        EXPECT_TRUE(over.pictures.empty());
+    }
 
     Splitter tiny(1);
     EXPECT_THROW(tiny.Feed(B("00 FF D8")), std::out_of_range);
@@ -158,8 +219,8 @@ TEST(Splitter, FindsTheEndMarkerAtEveryOffsetOfALongRead) {
 TEST(Splitter, APictureLeavesInItsOwnBufferAndTheNextIsCutIntoTheReturnedOne) {
     std::vector<std::pair<FrameBuffer, std::int32_t>> kept;
     std::vector<const std::uint8_t*> given;
-    FrameSplitter splitter(16, [&](FrameBuffer picture, std::int32_t length) {
-        kept.emplace_back(std::move(picture), length);
+    FrameSplitter splitter(16, [&](Picture picture) {
+        kept.emplace_back(std::move(picture.frame), static_cast<std::int32_t>(picture.bytes.size()));
         FrameBuffer next = zentro::video::NewFrameBuffer(16);
         given.push_back(next.get());
         return next;
@@ -177,32 +238,43 @@ TEST(Splitter, APictureLeavesInItsOwnBufferAndTheNextIsCutIntoTheReturnedOne) {
 
 TEST(Splitter, MatchesAByteByByteScanOnRandomSplits) {
     std::mt19937 random(12345);
-    for (int round = 0; round < 300; ++round) {
+    int inPlace = 0;  // in the shared rounds, so that path is known to be taken
+    for (int round = 0; round < 600; ++round) {
         // Marker-rich noise, so starts, ends and near-misses are frequent.
         Bytes feed(2000);
         const std::uint8_t alphabet[] = {0xFF, 0xD8, 0xD9, 0x00, 0x41};
         for (auto& b : feed) b = alphabet[random() % 5];
         const std::size_t max = 2 + random() % 40;
+        // Every other round the reads come from shared blocks of one to five reads each.
+        const bool shared = round % 2 == 1;
+        std::vector<std::vector<Bytes>> blocks;
+        for (std::size_t at = 0; at < feed.size();) {
+            if (blocks.empty() || !shared || random() % 5 == 0) blocks.emplace_back();
+            const std::size_t n = std::min<std::size_t>(1 + random() % 70, feed.size() - at);
+            blocks.back().emplace_back(feed.begin() + static_cast<long>(at),
+                                       feed.begin() + static_cast<long>(at + n));
+            at += n;
+        }
         Splitter fast(max);
         ReferenceScan reference(max);
         bool fastFailed = false, referenceFailed = false;
-        for (std::size_t at = 0; at < feed.size();) {
-            const std::size_t n = std::min<std::size_t>(1 + random() % 70, feed.size() - at);
-            const Bytes read(feed.begin() + static_cast<long>(at), feed.begin() + static_cast<long>(at + n));
-            at += n;
+        for (const auto& reads : blocks) {
             try {
-                if (!fastFailed) fast.Feed(read);
+                if (!fastFailed) FeedAll(fast, reads, shared ? Source::OneBlock : Source::Copied);
             } catch (const std::out_of_range&) {
                 fastFailed = true;
             }
-            try {
-                if (!referenceFailed) reference.Feed(read);
-            } catch (const std::out_of_range&) {
-                referenceFailed = true;
+            for (const Bytes& read : reads) {
+                try {
+                    if (!referenceFailed) reference.Feed(read);
+                } catch (const std::out_of_range&) {
+                    referenceFailed = true;
+                }
             }
         }
         ASSERT_EQ(fastFailed, referenceFailed) << "round " << round;
         ASSERT_EQ(fast.pictures, reference.pictures) << "round " << round;
+        inPlace += fast.inPlace;
         if (!fastFailed) {
             // The state carried to the next read: a D8 starts a picture only after FF while
             // searching, and the end then closes whatever picture is open.
@@ -222,6 +294,7 @@ TEST(Splitter, MatchesAByteByByteScanOnRandomSplits) {
             ASSERT_EQ(fast.pictures, reference.pictures) << "round " << round;
         }
     }
+    EXPECT_GT(inPlace, 100);
 }
 
 // A run recycles its frame buffers: every picture handed on, while the next ones are cut into

@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base64/base64.h"
 #include "platform/http/http_errors.h"
@@ -101,6 +104,49 @@ TEST(HttpClient, HeadersReadCompletesBeforeAStalledBodyAndACancelEndsTheRead) {
     EXPECT_THROW(stream->Read(buffer, source.get_token()), OperationCanceledError);
     cancel.get();
     EXPECT_THROW(stream->Read(buffer, source.get_token()), OperationCanceledError);
+}
+
+// A streamed body in small reads, while some views are kept with their blocks as pictures
+// are: every byte arrives as sent, and kept bytes still read as sent once the whole body,
+// many blocks longer, has gone through (a block is reused only when nobody holds it).
+TEST(HttpClient, AStreamedBodyArrivesWholeAndKeptBlocksStayAsTheyWere) {
+    constexpr std::size_t kSize = 24 << 20;
+    const auto byteAt = [](std::size_t i) { return static_cast<std::uint8_t>((i * 2654435761u) >> 13); };
+    ScriptedServer server([&](const RecordedRequest&, Connection& c) {
+        c.Write(Head(200, "OK", {"Content-Type: application/octet-stream"}));
+        std::string piece(100'003, '\0');  // pieces that do not line up with the blocks
+        for (std::size_t sent = 0; sent < kSize;) {
+            const std::size_t n = std::min(piece.size(), kSize - sent);
+            for (std::size_t i = 0; i < n; ++i) piece[i] = static_cast<char>(byteAt(sent + i));
+            if (!c.Write(std::string_view(piece).substr(0, n))) return;
+            sent += n;
+        }
+        c.Close();
+    });
+    auto response = HttpClient().Get(server.Url16(), HttpCompletionOption::ResponseHeadersRead);
+    const auto stream = response.ReadAsInputStream();
+    struct Kept {
+        std::shared_ptr<const void> block;
+        std::span<const std::uint8_t> bytes;
+        std::size_t at;
+    };
+    std::vector<Kept> kept;
+    std::size_t at = 0, reads = 0;
+    for (;;) {
+        const std::span<const std::uint8_t> view = stream->ReadView(1 + reads % 1024, {});
+        if (view.empty()) break;
+        for (std::size_t i = 0; i < view.size(); ++i)
+            if (view[i] != byteAt(at + i)) FAIL() << "byte " << at + i;
+        if (reads++ % 97 == 0) {
+            ASSERT_TRUE(stream->ViewBlock());
+            kept.push_back({stream->ViewBlock(), view, at});
+            if (kept.size() > 16) kept.erase(kept.begin());  // let go of older blocks, as deliveries do
+        }
+        at += view.size();
+    }
+    EXPECT_EQ(at, kSize);
+    for (const Kept& k : kept)
+        for (std::size_t i = 0; i < k.bytes.size(); ++i) ASSERT_EQ(k.bytes[i], byteAt(k.at + i)) << k.at + i;
 }
 
 // ctest runs each test in a process of its own, where this request starts the client's thread.

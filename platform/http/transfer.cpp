@@ -21,6 +21,7 @@ constexpr std::size_t kSpareBlocks = 4;  // body blocks kept for reuse
 // Large, so that most pictures of a stream lie whole in one block.
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr auto kSpin = std::chrono::microseconds(50);
+constexpr auto kFastWait = std::chrono::milliseconds(1);  // a reader's wait on a fast stream
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -339,13 +340,19 @@ bool Transfer::NextBlock(std::shared_ptr<const BodyBlock>& block, std::size_t& r
         if (ReadyLocked(block, read) || done_) return TakeLocked(block, read);
         arrived_.store(false, std::memory_order_relaxed);
     }
-    // More is usually microseconds away: a short spin saves the sleep and wake-up.
-    for (const auto until = std::chrono::steady_clock::now() + kSpin;
-         !arrived_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until;)
-        std::this_thread::yield();
-    {
+    // While the body streams fast, more is usually microseconds away, and a short spin saves
+    // the sleep and wake-up; a slow feed, which last kept the reader waiting longer, is not
+    // spun for.
+    const auto dry = std::chrono::steady_clock::now();
+    if (lastWait_ < kFastWait) {
+        for (const auto until = dry + kSpin;
+             !arrived_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until;)
+            std::this_thread::yield();
         const MutexLock lock(mutex_);
-        if (ReadyLocked(block, read) || done_) return TakeLocked(block, read);
+        if (ReadyLocked(block, read) || done_) {
+            lastWait_ = std::chrono::steady_clock::now() - dry;
+            return TakeLocked(block, read);
+        }
     }
     const BlockingScope blocking;
     // Wakes the wait at once; destroyed after the lock below, it waits for a callback
@@ -358,6 +365,7 @@ bool Transfer::NextBlock(std::shared_ptr<const BodyBlock>& block, std::size_t& r
     readerWaiting_ = true;
     while (!ReadyLocked(block, read) && !done_ && !token.stop_requested()) changed_.Wait(lock);
     readerWaiting_ = false;
+    lastWait_ = std::chrono::steady_clock::now() - dry;
     if (token.stop_requested()) throw OperationCanceledError();
     return TakeLocked(block, read);
 }

@@ -257,6 +257,8 @@ int Throughput(const std::string& base, long pictures, int pairs) {
         ffmpegShare.push_back(ffmpegStart.seconds / f.seconds);
     }
     const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "start-up (a feed of one picture): proxy %.1f ms, ffmpeg %.1f ms; at most %.2f %% and %.2f %% of a "
         "run\n",
@@ -266,9 +268,11 @@ int Throughput(const std::string& base, long pictures, int pairs) {
     std::printf(
         "median of %d pairs of %ld pictures: ratio %.2f (range %.2f-%.2f); proxy %.0f delivered/s, ffmpeg "
         "%.0f "
-        "pictures/s; CPU seconds per 1000 pictures: proxy %.3f, ffmpeg %.3f\n",
+        "pictures/s; CPU seconds per 1000 pictures: proxy %.3f, ffmpeg %.3f; the proxy's process at most "
+        "%.0f "
+        "MB resident\n",
         pairs, pictures, Median(ratios), *lo, *hi, Median(proxyRates), Median(ffmpegRates), Median(proxyCpu),
-        Median(ffmpegCpu));
+        Median(ffmpegCpu), static_cast<double>(usage.ru_maxrss) / 1024);
     return 0;
 }
 

@@ -297,16 +297,18 @@ TEST(Splitter, MatchesAByteByByteScanOnRandomSplits) {
     EXPECT_GT(inPlace, 100);
 }
 
-// A run recycles its frame buffers: every picture handed on, while the next ones are cut into
-// the buffers that earlier ones gave back, still reads as its own bytes.
+// A run recycles its frame buffers and the stream its blocks (the feed is many blocks long):
+// every picture handed on, while the next ones are cut into buffers and received into blocks
+// that earlier ones gave back, still reads as its own bytes.
 TEST(Decoder, EachPictureOfAFastFeedArrivesAsItsOwnBytes) {
-    constexpr int kPictures = 200;
+    constexpr int kPictures = 600;
     std::vector<std::string> served;
     std::string feed;
     for (int i = 0; i < kPictures; ++i) {
         std::string picture =
             "\xFF\xD8" + std::string(1000 + 97 * i, static_cast<char>('a' + i % 26)) + "\xFF\xD9";
-        picture[2] = static_cast<char>(i);  // no two alike
+        picture[2] = static_cast<char>(i & 0xFF);  // no two alike
+        picture[3] = static_cast<char>(i >> 8);
         feed += "--b\r\nContent-Type: image/jpeg\r\n\r\n" + picture + "\r\n";
         served.push_back(std::move(picture));
     }
@@ -335,7 +337,9 @@ TEST(Decoder, EachPictureOfAFastFeedArrivesAsItsOwnBytes) {
     EXPECT_EQ(static_cast<long long>(delivered.size()), after.handedOff - before.handedOff);
     EXPECT_EQ(after.handedOff - before.handedOff + after.dropped - before.dropped, kPictures);
     for (const auto& picture : delivered) {
-        const auto index = static_cast<unsigned char>(picture.size() > 2 ? picture[2] : 0);
+        const std::size_t index = picture.size() > 3 ? static_cast<unsigned char>(picture[2]) |
+                                                           static_cast<unsigned char>(picture[3]) << 8
+                                                     : 0;
         ASSERT_LT(index, served.size());
         EXPECT_EQ(picture, served[index]);
     }

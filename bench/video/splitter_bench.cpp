@@ -14,10 +14,10 @@ using zentro::video::FrameBuffer;
 using zentro::video::FrameSplitter;
 using zentro::video::Picture;
 
-constexpr std::size_t kBlock = 256 * 1024;  // as the HTTP client joins received bytes
+constexpr std::size_t kBlock = 1 << 20;  // as the HTTP client receives a streamed body
 
 // Cuts `feed` in reads of `chunk` bytes; `encode` also encodes each picture from where it
-// was cut, as its delivery does. Reads come from blocks of 256 KiB the stream shares, so
+// was cut, as its delivery does. Reads come from blocks of 1 MiB the stream shares, so
 // pictures that lie whole in one are not copied; with `copied`, every read is copied out
 // first, as from a stream that does not share its bytes.
 void Split(benchmark::State& state, bool encode, bool copied) {

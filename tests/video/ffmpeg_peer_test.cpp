@@ -20,6 +20,7 @@ using namespace zentro::testing;
 
 constexpr int kFrames = 25;
 
+// Pictures of about 120 KB, so that some cross from one received block into the next.
 std::vector<std::string> TestPattern(const char* format, const std::string& output) {
     return {"ffmpeg",
             "-hide_banner",
@@ -29,11 +30,13 @@ std::vector<std::string> TestPattern(const char* format, const std::string& outp
             "-f",
             "lavfi",
             "-i",
-            "testsrc=size=160x120:rate=25",
+            "testsrc2=size=1920x1080:rate=25",
             "-frames:v",
             std::to_string(kFrames),
             "-threads",
             "1",
+            "-q:v",
+            "2",
             "-f",
             format,
             output};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "platform/http/ascii.h"
 #include "platform/http/http_client.h"
@@ -15,13 +14,13 @@ namespace {
 
 // Unread streamed bytes beyond this pause the transfer until the reader catches up.
 constexpr std::size_t kStreamBuffer = 4 << 20;
-constexpr long kReceiveBuffer = 1024 * 1024;
+// curl's receive buffer: small enough to stay in the core's cache between the kernel's copy
+// into it and ours out of it.
+constexpr long kReceiveBuffer = 256 * 1024;
 constexpr long kMaxRedirects = 10;
 constexpr std::size_t kSpareBlocks = 4;  // body blocks kept for reuse
 // Large, so that most pictures of a stream lie whole in one block.
 constexpr std::size_t kBlockSize = 1 << 20;
-constexpr auto kSpin = std::chrono::microseconds(50);
-constexpr auto kFastWait = std::chrono::milliseconds(1);  // a reader's wait on a fast stream
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -251,7 +250,6 @@ std::size_t Transfer::TakeBody(std::span<const std::uint8_t> bytes) {
         blocks_.push_back(std::move(target));
     }
     unread_ += bytes.size();
-    arrived_.store(true, std::memory_order_release);
     if (readerWaiting_) changed_.NotifyAll();
     return bytes.size();
 }
@@ -338,22 +336,9 @@ bool Transfer::NextBlock(std::shared_ptr<const BodyBlock>& block, std::size_t& r
             resume = true;
         }
         if (ReadyLocked(block, read) || done_) return TakeLocked(block, read);
-        arrived_.store(false, std::memory_order_relaxed);
     }
-    // While the body streams fast, more is usually microseconds away, and a short spin saves
-    // the sleep and wake-up; a slow feed, which last kept the reader waiting longer, is not
-    // spun for.
-    const auto dry = std::chrono::steady_clock::now();
-    if (lastWait_ < kFastWait) {
-        for (const auto until = dry + kSpin;
-             !arrived_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until;)
-            std::this_thread::yield();
-        const MutexLock lock(mutex_);
-        if (ReadyLocked(block, read) || done_) {
-            lastWait_ = std::chrono::steady_clock::now() - dry;
-            return TakeLocked(block, read);
-        }
-    }
+    // No spin before the sleep: a reader that keeps up with the stream would spin on every
+    // block, on a core the stream's other threads could use.
     const BlockingScope blocking;
     // Wakes the wait at once; destroyed after the lock below, it waits for a callback
     // that is already running.
@@ -365,7 +350,6 @@ bool Transfer::NextBlock(std::shared_ptr<const BodyBlock>& block, std::size_t& r
     readerWaiting_ = true;
     while (!ReadyLocked(block, read) && !done_ && !token.stop_requested()) changed_.Wait(lock);
     readerWaiting_ = false;
-    lastWait_ = std::chrono::steady_clock::now() - dry;
     if (token.stop_requested()) throw OperationCanceledError();
     return TakeLocked(block, read);
 }

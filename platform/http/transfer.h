@@ -130,8 +130,6 @@ private:
     const std::shared_ptr<BlockBin> bin_;
     std::size_t unread_ ZENTRO_GUARDED_BY(mutex_) = 0;
     bool readerWaiting_ ZENTRO_GUARDED_BY(mutex_) = false;
-    std::atomic<bool> arrived_{false};                // bytes came since the reader found none
-    std::chrono::steady_clock::duration lastWait_{};  // the reader's last wait (reader only)
     bool paused_ ZENTRO_GUARDED_BY(mutex_) = false;
     bool done_ ZENTRO_GUARDED_BY(mutex_) = false;
     std::optional<std::string> failure_ ZENTRO_GUARDED_BY(mutex_);

@@ -36,9 +36,58 @@ void VideoProxy::StreamMjpegAsync(Start start) {
                               start->cancellationSource.get_token(), kChunkSize, kMaxFrameSize);
 }
 
-// Posts and returns: the posted item holds the text, and with it the decoder's count of
-// this picture, until the user-interface thread has run it.
-void VideoProxy::OnFrame(const Start& start, PictureText text) { (void)DeliverImage(start, std::move(text)); }
+// Queues and returns: the queue holds the text, and with it the decoder's count of this
+// picture, until the user-interface thread has delivered it. One posted item delivers every
+// picture waiting when it runs, so pictures that come close together cost the host one
+// wake-up, not one each.
+void VideoProxy::OnFrame(const Start& start, PictureText text) {
+    {
+        const platform::MutexLock lock(framesMutex);
+        waitingFrames.emplace_back(start, std::move(text));
+        if (framesPosted) return;
+        framesPosted = true;
+    }
+    PostWaitingFrames();
+}
+
+void VideoProxy::PostWaitingFrames() {
+    try {
+        (void)platform::RunOnUiThreadAsync([self = shared_from_this()] { self->DeliverWaitingFrames(); });
+    } catch (...) {
+        // Nowhere to deliver: the waiting pictures are dropped, as a refused post drops one.
+        std::vector<std::pair<Start, PictureText>> dropped;
+        const platform::MutexLock lock(framesMutex);
+        dropped.swap(waitingFrames);
+        framesPosted = false;
+    }
+}
+
+// On the user-interface thread: the pictures waiting now, in order; later ones go to an item
+// posted behind whatever else the host was given meanwhile.
+void VideoProxy::DeliverWaitingFrames() {
+    static const std::u16string kAbsent;
+    std::vector<std::pair<Start, PictureText>> frames;
+    {
+        const platform::MutexLock lock(framesMutex);
+        frames.swap(waitingFrames);
+    }
+    for (auto& [start, text] : frames) {
+        try {
+            if (start->imageCallback) start->imageCallback(text ? *text : kAbsent);
+        } catch (...) {
+            // A failing callback fails its own delivery only.
+        }
+        text.reset();  // no longer in delivery
+    }
+    {
+        const platform::MutexLock lock(framesMutex);
+        if (waitingFrames.empty()) {
+            framesPosted = false;
+            return;
+        }
+    }
+    PostWaitingFrames();
+}
 
 platform::Completion VideoProxy::DeliverImage(Start start, PictureText text) {
     return platform::RunOnUiThreadAsync([start = std::move(start), text = std::move(text)] {

@@ -6,9 +6,12 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/http/http_client.h"
 #include "platform/pool/completion.h"
+#include "platform/sync/mutex.h"
 #include "platform/sync/shared_ref.h"
 #include "video/callbacks.h"
 #include "video/log_line.h"
@@ -48,11 +51,17 @@ private:
     static std::u16string StreamToBase64(platform::http::InputStream& stream);
     void StreamMjpegAsync(Start start);
     void OnFrame(const Start& start, PictureText text);
+    void PostWaitingFrames();
+    void DeliverWaitingFrames();
     // Completes once the user-interface thread has run the delivery; holds no thread meanwhile.
     platform::Completion DeliverImage(Start start, PictureText text);
 
     LogCallbackList logCallback;
     platform::SharedRef<StartRecord> latestStart;
+    // Stream pictures on their way to the user-interface thread, each with its start.
+    platform::Mutex framesMutex;
+    std::vector<std::pair<Start, PictureText>> waitingFrames ZENTRO_GUARDED_BY(framesMutex);
+    bool framesPosted ZENTRO_GUARDED_BY(framesMutex) = false;
 };
 
 }  // namespace zentro::video

@@ -12,6 +12,8 @@ HRESULT PostToUiThread(void* context, void (*run)(void*), void* item) {
 
 UiThread::UiThread() : thread_([this] { Loop(); }) { ZentroSetDispatcher(&PostToUiThread, this); }
 
+void UiThread::Rename() { ZentroSetDispatcher(&PostToUiThread, this); }
+
 UiThread::~UiThread() {
     ZentroSetDispatcher(nullptr, nullptr);
     {

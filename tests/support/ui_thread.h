@@ -31,6 +31,9 @@ public:
         return result.get();
     }
 
+    // Names this thread as the dispatcher again, after a test named another.
+    void Rename();
+
     std::thread::id id() const { return thread_.get_id(); }
     bool OnThisThread() const { return std::this_thread::get_id() == id(); }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/base64/base64.h"
+#include "tests/support/wait_until.h"
 #include "tests/video/proxy_fixture.h"
 #include "video/mjpeg_decoder.h"
 #include "video/testing.h"
@@ -269,6 +270,37 @@ TEST_F(VideoProxyTest, AFailedDeliveryDoesNotStopTheStream) {
     EXPECT_EQ(calls.load(), 2);
     const auto pictures = host->Pictures();
     EXPECT_TRUE(pictures[0] == one || pictures[0] == two);  // deliveries keep no order
+}
+
+// Pictures that find no dispatcher are dropped, and the next ones are delivered once there
+// is one again.
+TEST_F(VideoProxyTest, AStreamDeliversAgainAfterItsPicturesFoundNoDispatcher) {
+    const std::string one = Jpeg('1', 32), two = Jpeg('2', 32), three = Jpeg('3', 32);
+    Gate second, third;
+    std::atomic<int> seen{0};
+    ScriptedServer server([&](const RecordedRequest&, Connection& c) {
+        c.Write(kMjpegHead);
+        if (++seen == 1) return;  // the probe
+        c.Write(Part(one));
+        if (second.Pass()) c.Write(Part(two));
+        if (third.Pass()) c.Write(Part(three));
+        c.WaitForPeerClose();
+    });
+    const auto p = NewProxy();
+    Start(p, server.Url16());
+    ASSERT_TRUE(host->WaitForPictures(1));
+    ZentroSetDispatcher([](void*, void (*)(void*), void*) { return E_FAIL; }, nullptr);
+    const auto before = zentro::video::MJPEGDecoderCountsNow();
+    second.Open();
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto now = zentro::video::MJPEGDecoderCountsNow();
+        return now.handedOff > before.handedOff && now.outstanding == 0;
+    }));
+    ui.Rename();
+    third.Open();
+    ASSERT_TRUE(host->WaitForPicture(three));
+    Stop(p);
+    EXPECT_EQ(host->Pictures(), (std::vector<std::string>{one, three}));
 }
 
 TEST_F(VideoProxyTest, AStopEndsAPendingStreamRead) {

@@ -336,6 +336,8 @@ bool Transfer::NextBlock(std::shared_ptr<const BodyBlock>& block, std::size_t& r
             resume = true;
         }
         if (ReadyLocked(block, read) || done_) return TakeLocked(block, read);
+        // A paused transfer sends nothing until the caller has resumed it: no wait before.
+        if (resume) return true;
     }
     // No spin before the sleep: a reader that keeps up with the stream would spin on every
     // block, on a core the stream's other threads could use.

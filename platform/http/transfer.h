@@ -80,7 +80,8 @@ public:
     // Called once the reader has read the first `read` bytes of `block` (null at first), all
     // it published, `consumed` of them since its last call: leaves in `block` the block to
     // read on from (the same one when more was appended to it, or the next, from its start);
-    // false at the end of the body. `resume` is set when the engine must unpause it.
+    // false at the end of the body. `resume` is set when the engine must unpause it; the call
+    // then returns without waiting, maybe with nothing more to read.
     bool NextBlock(std::shared_ptr<const BodyBlock>& block, std::size_t& read, std::size_t consumed,
                    const std::stop_token& token, bool& resume);
 

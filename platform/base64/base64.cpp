@@ -5,7 +5,15 @@
 #include <type_traits>
 
 #if defined(__x86_64__)
+#if defined(__clang__)
 #include <immintrin.h>
+#else
+// GCC 12 warns inside its own AVX-512 intrinsics (the undefined pass-through operand).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace zentro::platform {
@@ -63,6 +71,33 @@ bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// 48 bytes to 64 characters per step with AVX-512 VBMI: a byte permute gathers each group of
+// three into a 32-bit lane, a multishift takes the four 6-bit values, and a second byte
+// permute looks them up in the alphabet. Reads 64 bytes for every 48 it encodes.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t EncodeVbmi(const std::uint8_t* in,
+                                                                              std::size_t size,
+                                                                              char16_t* out) {
+    std::size_t done = 0;
+    const __m512i groups = _mm512_setr_epi32(
+        0x01020001, 0x04050304, 0x07080607, 0x0a0b090a, 0x0d0e0c0d, 0x10110f10, 0x13141213, 0x16171516,
+        0x191a1819, 0x1c1d1b1c, 0x1f201e1f, 0x22232122, 0x25262425, 0x28292728, 0x2b2c2a2b, 0x2e2f2d2e);
+    const __m512i shifts = _mm512_set1_epi64(0x3036242a1016040a);
+    const __m512i alphabet = _mm512_loadu_si512(kAlphabet);
+    for (; done + 64 <= size; done += 48, out += 64) {
+        const __m512i raw = _mm512_loadu_si512(in + done);
+        const __m512i values = _mm512_multishift_epi64_epi8(shifts, _mm512_permutexvar_epi8(groups, raw));
+        const __m512i text = _mm512_permutexvar_epi8(values, alphabet);
+        _mm512_storeu_si512(out, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(text)));
+        _mm512_storeu_si512(out + 32, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(text, 1)));
+    }
+    return done;
+}
+
+bool HasVbmi() {
+    static const bool has = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
 #endif
 
 template <class Char>
@@ -72,6 +107,12 @@ void EncodeInto(std::span<const std::uint8_t> in, Char* out) {
     std::size_t left = in.size();
 #if defined(ZENTRO_BASE64_AVX2)
     if constexpr (std::is_same_v<Char, char16_t>) {
+        if (HasVbmi() && left >= 64) {
+            const std::size_t done = EncodeVbmi(p, left, out);
+            p += done;
+            left -= done;
+            out += done / 3 * 4;
+        }
         if (HasAvx2() && left >= 32) {
             const std::size_t done = EncodeAvx2(p, left, out);
             p += done;

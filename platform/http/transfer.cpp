@@ -149,14 +149,36 @@ void Transfer::Configure() {
     }
 }
 
+// Nothing may be thrown through curl, which is C: memory running out ends the transfer.
 std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
-    static_cast<Transfer*>(self)->TakeHeader(std::string_view(data, size * count));
-    return size * count;
+    const auto transfer = static_cast<Transfer*>(self);
+    try {
+        transfer->TakeHeader(std::string_view(data, size * count));
+        return size * count;
+    } catch (const std::bad_alloc&) {
+        transfer->OutOfMemory();
+        return 0;
+    }
 }
 
 std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-    return static_cast<Transfer*>(self)->TakeBody(
-        std::span(reinterpret_cast<const std::uint8_t*>(data), size * count));
+    const auto transfer = static_cast<Transfer*>(self);
+    try {
+        return transfer->TakeBody(std::span(reinterpret_cast<const std::uint8_t*>(data), size * count));
+    } catch (const std::bad_alloc&) {
+        transfer->OutOfMemory();
+        return 0;
+    }
+}
+
+void Transfer::OutOfMemory() {
+    static const char kMessage[] = "The HTTP client ran out of memory.";
+    const MutexLock lock(mutex_);
+    try {
+        if (!failure_) failure_ = kMessage;
+    } catch (const std::bad_alloc&) {
+        // The transfer still ends, with curl's own message.
+    }
 }
 
 // Interim blocks (1xx, a redirect curl follows, the challenge before an authenticated

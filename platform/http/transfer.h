@@ -98,6 +98,7 @@ private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     void TakeHeader(std::string_view line);
     std::size_t TakeBody(std::span<const std::uint8_t> bytes);
+    void OutOfMemory();
     bool ReadyLocked(const std::shared_ptr<const BodyBlock>& block, std::size_t read) const
         ZENTRO_REQUIRES(mutex_);
     bool TakeLocked(std::shared_ptr<const BodyBlock>& block, std::size_t& read) ZENTRO_REQUIRES(mutex_);

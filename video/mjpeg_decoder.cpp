@@ -8,7 +8,6 @@
 
 #include "platform/base64/base64.h"
 #include "platform/http/http_client.h"
-#include "platform/pool/thread_pool.h"
 #include "platform/sync/mutex.h"
 #include "video/frame_splitter.h"
 #include "video/log_line.h"
@@ -25,44 +24,22 @@ std::atomic<long long> dropped{0};
 std::atomic<int> outstandingNow{0};
 std::atomic<int> peakOutstanding{0};
 
-// What the pictures of one run in delivery share: their count, and the spare frame buffers
-// and texts they leave behind, so a picture needs no fresh memory. With at most
-// kMaxOutstanding in delivery, the run holds at most that many spares of each.
+// What the pictures of one run in delivery share: their count, and the texts they leave
+// behind, so a picture's text needs no fresh memory. With at most kMaxOutstanding in
+// delivery, the run keeps at most that many spares.
 struct RunDeliveries {
-    // Room for every buffer the run can have, so giving one back never allocates: one in the
-    // splitter and one per picture in delivery.
-    explicit RunDeliveries(std::int32_t frameSize) : maxFrameSize(frameSize) {
-        spareFrames.reserve(MJPEGDecoder::kMaxOutstanding + 1);
-        spareTexts.reserve(MJPEGDecoder::kMaxOutstanding);
-    }
+    RunDeliveries() { spareTexts.reserve(MJPEGDecoder::kMaxOutstanding); }
 
-    // A spare frame buffer, or a new one; throws std::bad_alloc when memory ran out.
-    FrameBuffer TakeFrame() {
-        {
-            const platform::MutexLock lock(mutex);
-            if (!spareFrames.empty()) {
-                FrameBuffer frame = std::move(spareFrames.back());
-                spareFrames.pop_back();
-                return frame;
-            }
-        }
-        return NewFrameBuffer(maxFrameSize);
-    }
-
-    const std::int32_t maxFrameSize;
     std::atomic<int> outstanding{0};
     platform::Mutex mutex;
-    std::vector<FrameBuffer> spareFrames ZENTRO_GUARDED_BY(mutex);
     std::vector<std::u16string> spareTexts ZENTRO_GUARDED_BY(mutex);
 };
 
-// One picture in delivery, where it lies (a frame buffer or a shared block of the stream),
-// with its text: counted from its completion until its pool task is done and its text
-// released.
+// One picture's text in delivery: counted from its completion until the host has had it
+// and the last holder lets the text go; its storage then goes back to the run.
 class DeliverySlot {
 public:
-    DeliverySlot(std::shared_ptr<RunDeliveries> run, Picture picture)
-        : run_(std::move(run)), picture_(std::move(picture)), holdsPicture_(!picture_.bytes.empty()) {
+    explicit DeliverySlot(std::shared_ptr<RunDeliveries> run) : run_(std::move(run)) {
         run_->outstanding.fetch_add(1);
         const int now = outstandingNow.fetch_add(1) + 1;
         int peak = peakOutstanding.load();
@@ -70,15 +47,14 @@ public:
         }
         const platform::MutexLock lock(run_->mutex);
         if (!run_->spareTexts.empty()) {
-            text_ = std::move(run_->spareTexts.back());
+            text = std::move(run_->spareTexts.back());
             run_->spareTexts.pop_back();
         }
     }
     ~DeliverySlot() {
-        {
+        if (text.capacity() > 0) {
             const platform::MutexLock lock(run_->mutex);
-            if (picture_.frame) run_->spareFrames.push_back(std::move(picture_.frame));
-            if (text_.capacity() > 0) run_->spareTexts.push_back(std::move(text_));
+            run_->spareTexts.push_back(std::move(text));
         }
         run_->outstanding.fetch_sub(1);
         outstandingNow.fetch_sub(1);
@@ -86,41 +62,21 @@ public:
     DeliverySlot(const DeliverySlot&) = delete;
     DeliverySlot& operator=(const DeliverySlot&) = delete;
 
-    bool holdsPicture() const { return holdsPicture_; }
-    // The picture's Base64 text, which lives as long as this slot; null without a picture
-    // or when memory ran out. The picture's storage is let go at once (a frame buffer back
-    // to the run's spares), so only pictures being encoded hold one, not those waiting for
-    // the host.
-    static PictureText Encode(const std::shared_ptr<DeliverySlot>& slot) {
-        if (!slot->holdsPicture_) return nullptr;
-        bool encoded = true;
-        try {
-            platform::EncodeBase64U16(slot->picture_.bytes, slot->text_);
-        } catch (const std::bad_alloc&) {
-            encoded = false;
-        }
-        Picture done = std::exchange(slot->picture_, Picture{});
-        if (done.frame) {
-            const platform::MutexLock lock(slot->run_->mutex);
-            slot->run_->spareFrames.push_back(std::move(done.frame));
-        }
-        return encoded ? PictureText(slot, &slot->text_) : nullptr;
-    }
+    std::u16string text;
 
 private:
     const std::shared_ptr<RunDeliveries> run_;
-    Picture picture_;
-    const bool holdsPicture_;
-    std::u16string text_;
 };
 
-// Completing a picture: it goes to a pool task the run does not wait for, which encodes it
-// and calls the frame callback; when it took the frame buffer, a spare takes its place in
-// the run. Encoding there keeps the reader on the stream while other cores encode.
+// Completing a picture: it is encoded at once, on the run's thread, from where it lies (the
+// frame buffer or a block of the stream), so both are free again before the next byte is
+// scanned; its text goes to the frame callback there too. The callback only queues the text
+// for the user-interface thread, so the run never waits for a delivery, and a picture costs
+// no thread hop on its way to the host.
 class PictureHandOff {
 public:
-    PictureHandOff(FrameCallback frameCallback, std::int32_t maxFrameSize)
-        : frameCallback_(std::move(frameCallback)), run_(std::make_shared<RunDeliveries>(maxFrameSize)) {}
+    explicit PictureHandOff(FrameCallback frameCallback)
+        : frameCallback_(std::move(frameCallback)), run_(std::make_shared<RunDeliveries>()) {}
 
     FrameBuffer operator()(Picture picture) const {
         // Only the reader adds to this run's count, so the bound holds exactly.
@@ -128,29 +84,23 @@ public:
             dropped.fetch_add(1);
             return std::move(picture.frame);
         }
-        FrameBuffer next;
-        if (picture.frame) {
+        PictureText text;
+        {
+            auto slot = std::make_shared<DeliverySlot>(run_);
             try {
-                next = run_->TakeFrame();
+                platform::EncodeBase64U16(picture.bytes, slot->text);
+                text = PictureText(slot, &slot->text);  // the text holds the slot from here on
             } catch (const std::bad_alloc&) {
-            }
-            if (!next) {
-                // Without a spare the run keeps this buffer, and the picture goes on without
-                // its text.
                 MJPEGDecoder::Log(kBadPicture);
-                next = std::move(picture.frame);
-                picture = Picture{};
             }
         }
-        auto slot = std::make_shared<DeliverySlot>(run_, std::move(picture));
         handedOff.fetch_add(1);
-        platform::RunAsync([callback = frameCallback_, slot = std::move(slot)]() mutable {
-            PictureText text = DeliverySlot::Encode(slot);
-            if (!text && slot->holdsPicture()) MJPEGDecoder::Log(kBadPicture);
-            slot.reset();  // the text holds the slot from here on
-            if (callback) callback(std::move(text));
-        });
-        return next;
+        try {
+            if (frameCallback_) frameCallback_(std::move(text));
+        } catch (...) {
+            // A failing callback fails its own picture only; the run goes on.
+        }
+        return std::move(picture.frame);
     }
 
 private:
@@ -184,7 +134,7 @@ void MJPEGDecoder::DecodeAsync(FrameCallback frameCallback, std::u16string url, 
     // Declared after the client, so released before it.
     const std::unique_ptr<platform::http::InputStream> stream = client.GetInputStream(url);
     if (chunkSize < 0 || maxFrameSize < 0) throw std::length_error("negative buffer size");
-    const PictureHandOff handOff(std::move(frameCallback), maxFrameSize);
+    const PictureHandOff handOff(std::move(frameCallback));
     FrameSplitter splitter(maxFrameSize, std::cref(handOff));
     for (;;) {
         // Each read of up to chunkSize bytes is scanned where the stream holds it: the read

@@ -18,8 +18,9 @@ public:
     static constexpr int kMaxOutstanding = 8;
 
     // One run, on the calling pool thread, until the stream ends or fails, a read is
-    // cancelled or a picture outgrows maxFrameSize; then it throws or returns. Each picture's
-    // text goes to frameCallback on a pool task of its own that the run never waits for.
+    // cancelled or a picture outgrows maxFrameSize; then it throws or returns. Each picture is
+    // encoded and its text given to frameCallback on the run's own thread: the callback must
+    // only pass the text on, never wait for its delivery. What it throws is dropped.
     static void DecodeAsync(FrameCallback frameCallback, std::u16string url, std::u16string user,
                             std::u16string password, std::optional<std::stop_token> token,
                             std::int32_t chunkSize, std::int32_t maxFrameSize);

@@ -6,7 +6,7 @@ namespace zentro::video {
 
 // Process-wide.
 struct MJPEGDecoderCounts {
-    long long handedOff;  // pictures encoded and given to a delivery task
+    long long handedOff;  // pictures encoded and given to the frame callback
     long long dropped;    // pictures finished while kMaxOutstanding were outstanding
     int outstanding;
     int peakOutstanding;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base64/base64.h"
+#include "platform/text/encoding.h"
 #include "tests/support/wait_until.h"
 #include "tests/video/scripted_server.h"
 #include "video/frame_splitter.h"
@@ -343,6 +344,27 @@ TEST(Decoder, EachPictureOfAFastFeedArrivesAsItsOwnBytes) {
         ASSERT_LT(index, served.size());
         EXPECT_EQ(picture, served[index]);
     }
+}
+
+// The frame callback runs on the run's own thread; what it throws fails its own picture only.
+TEST(Decoder, AFrameCallbackThatThrowsFailsOnlyItsOwnPicture) {
+    std::string feed = "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n";
+    for (int i = 0; i < 4; ++i)
+        feed += "--b\r\n\r\n\xFF\xD8" + std::string(1, static_cast<char>('0' + i)) + "\xFF\xD9\r\n";
+    zentro::testing::ScriptedServer server(
+        [&](const zentro::testing::RecordedRequest&, zentro::testing::Connection& c) {
+            c.Write(feed);
+            c.Close();
+        });
+    std::vector<std::string> seen;
+    EXPECT_NO_THROW(MJPEGDecoder::DecodeAsync(
+        [&](zentro::video::PictureText text) {
+            ASSERT_TRUE(text);
+            seen.push_back(zentro::platform::EncodeUtf8(*text));
+            if (seen.size() % 2 == 1) throw std::runtime_error("the host's callback failed");
+        },
+        server.Url16(), u"", u"", std::nullopt, 1024, 1 << 20));
+    EXPECT_EQ(seen, (std::vector<std::string>{"/9gw/9k=", "/9gx/9k=", "/9gy/9k=", "/9gz/9k="}));
 }
 
 }  // namespace

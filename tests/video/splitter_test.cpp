@@ -331,7 +331,7 @@ TEST(Decoder, EachPictureOfAFastFeedArrivesAsItsOwnBytes) {
             delivered.emplace_back(bytes->begin(), bytes->end());
         },
         server.Url16(), u"", u"", std::nullopt, 1024, 1 << 20);
-    // The run ends with the body; its deliveries finish on their own tasks.
+    // The run ends with the body; each text is let go once its callback has returned.
     ASSERT_TRUE(zentro::testing::WaitUntil([] { return MJPEGDecoderCountsNow().outstanding == 0; }));
     const auto after = MJPEGDecoderCountsNow();
     const std::lock_guard lock(mutex);

@@ -10,13 +10,12 @@ void FailThreadCreationForTesting(int count, int skip = 0);
 // Attempts to start a library thread so far, failed ones included.
 int ThreadCreationAttemptsForTesting();
 
-// Workers alive, workers inside a BlockingScope, the number of unblocked workers the pool
-// grows to (its base size), and idle workers spinning for a next task.
+// Workers alive, workers inside a BlockingScope, and the number of unblocked workers the
+// pool grows to (its base size).
 struct PoolCounts {
     int threads;
     int blocked;
     int base;
-    int spinning;
 };
 PoolCounts PoolCountsNow();
 

@@ -8,10 +8,6 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 #include "platform/pool/testing.h"
 #include "platform/pool/thread_start.h"
 #include "platform/sync/mutex.h"
@@ -26,19 +22,6 @@ using namespace std::chrono_literals;
 // a generous cap on the whole pool.
 constexpr int kMaxThreads = 512;
 constexpr auto kIdleRetire = 10s;
-// A worker that has just run a task, while tasks come closer together than this, looks for
-// the next one this long before it sleeps: a busy producer's submit then wakes nobody.
-constexpr auto kSpin = 100us;
-constexpr auto kRecent = 1ms;
-constexpr int kMaxSpinners = 2;
-
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 class Pool {
 public:
@@ -52,13 +35,7 @@ public:
         {
             const MutexLock lock(mutex_);
             queue_.push_back(std::move(task));
-            queued_.store(queue_.size(), std::memory_order_release);
-            const auto now = std::chrono::steady_clock::now();
-            recentGap_ = now - lastSubmit_;
-            lastSubmit_ = now;
-            // Each spinner takes a task once it holds the lock; only tasks beyond them need
-            // a sleeper.
-            wake = idle_ > spinning_ && static_cast<int>(queue_.size()) > spinning_;
+            wake = idle_ > 0;
             SpawnIfNeeded();
         }
         // Outside the lock, so the woken worker does not at once block on it.
@@ -83,7 +60,7 @@ public:
 
     PoolCounts Counts() {
         const MutexLock lock(mutex_);
-        return {threads_, blocked_, target_, spinning_};
+        return {threads_, blocked_, target_};
     }
 
 private:
@@ -104,24 +81,18 @@ private:
     void Work() {
         pthread_setname_np(pthread_self(), "zentro-pool");
         MutexLock lock(mutex_);
-        bool busy = false;  // ran a task since it last slept
         for (;;) {
             // The last worker stays: with none left, a task queued while no thread can be
             // started would wait for the next one.
-            if (!(busy && Spin()) && !AwaitTask(lock) && threads_ > 1) {
+            if (!AwaitTask(lock) && threads_ > 1) {
                 --idle_;
                 --threads_;
                 return;
             }
-            if (queue_.empty()) {
-                busy = false;
-                continue;
-            }
+            if (queue_.empty()) continue;
             Task task = std::move(queue_.front());
             queue_.pop_front();
-            queued_.store(queue_.size(), std::memory_order_relaxed);
             --idle_;
-            busy = true;
             lock.Unlock();
             try {
                 task();
@@ -132,29 +103,6 @@ private:
             ++idle_;
             SpawnIfNeeded();  // retries a start that failed while this task ran
         }
-    }
-
-    // True when a task is queued after a short spin outside the lock. Only while tasks have
-    // been coming close together, by a few workers at a time, and never for longer than
-    // kSpin, so an idle process burns nothing. A spinner turns into a sleeper only here,
-    // under the lock and after looking at the queue, so no submit that counted on it is lost.
-    bool Spin() ZENTRO_REQUIRES(mutex_) {
-        if (!queue_.empty()) return true;
-        if (spinning_ >= kMaxSpinners || recentGap_ > kSpin ||
-            std::chrono::steady_clock::now() - lastSubmit_ > kRecent)
-            return false;
-        ++spinning_;
-        const auto until = std::chrono::steady_clock::now() + kSpin;
-        for (;;) {
-            mutex_.Unlock();  // the caller's lock is held again on return
-            while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
-                Pause();
-            mutex_.Lock();
-            // Another spinner may have taken the task first.
-            if (!queue_.empty() || std::chrono::steady_clock::now() >= until) break;
-        }
-        --spinning_;
-        return !queue_.empty();
     }
 
     // False when no task came within the idle time.
@@ -168,10 +116,6 @@ private:
     Mutex mutex_;
     CondVar wake_;
     std::deque<Task> queue_ ZENTRO_GUARDED_BY(mutex_);
-    std::atomic<std::size_t> queued_{0};  // the queue's length, for spinners outside the lock
-    std::chrono::steady_clock::time_point lastSubmit_ ZENTRO_GUARDED_BY(mutex_);
-    std::chrono::steady_clock::duration recentGap_ ZENTRO_GUARDED_BY(mutex_) = kIdleRetire;
-    int spinning_ ZENTRO_GUARDED_BY(mutex_) = 0;
     int threads_ ZENTRO_GUARDED_BY(mutex_) = 0;
     int idle_ ZENTRO_GUARDED_BY(mutex_) = 0;
     int blocked_ ZENTRO_GUARDED_BY(mutex_) = 0;

@@ -12,7 +12,6 @@
 #include "platform/pool/thread_pool.h"
 #include "platform/ui/ui_handoff.h"
 #include "tests/support/ui_thread.h"
-#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -151,11 +150,9 @@ TEST(Pool, CompletionCarriesTheFailureToEveryWaiter) {
     EXPECT_THROW(done.Wait(), std::logic_error);
 }
 
-// A producer that waits for each task before it submits the next, after a pause that
-// varies around the time an idle worker looks for work before it sleeps: every task is
-// taken, by a spinner or by a sleeper woken for it, and once the tasks stop, so does the
-// spinning.
-TEST(Pool, EveryTaskRunsWhetherAWorkerSpinsOrSleepsAndIdleWorkersStopSpinning) {
+// A producer that waits for each task before it submits the next, after a varying pause,
+// so workers are caught on their way to sleep as well as asleep: every task is taken.
+TEST(Pool, EveryTaskOfAnAlternatingOrABurstingProducerRuns) {
     constexpr int kRounds = 3000;
     std::atomic<int> ran{0};
     for (int round = 0; round < kRounds; ++round) {
@@ -169,7 +166,7 @@ TEST(Pool, EveryTaskRunsWhetherAWorkerSpinsOrSleepsAndIdleWorkersStopSpinning) {
         while (std::chrono::steady_clock::now() < until) {
         }
     }
-    // A burst from one thread: more tasks than spinners, so sleepers are woken as well.
+    // A burst from one thread: more tasks than workers.
     std::atomic<int> burst{0};
     std::promise<void> burstDone;
     for (int i = 0; i < 10000; ++i)
@@ -178,8 +175,6 @@ TEST(Pool, EveryTaskRunsWhetherAWorkerSpinsOrSleepsAndIdleWorkersStopSpinning) {
         });
     ASSERT_EQ(burstDone.get_future().wait_for(60s), std::future_status::ready);
     EXPECT_EQ(ran.load(), kRounds);
-    EXPECT_TRUE(
-        zentro::testing::WaitUntil([] { return zentro::platform::PoolCountsNow().spinning == 0; }, 5s));
 }
 
 }  // namespace

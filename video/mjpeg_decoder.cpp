@@ -71,8 +71,8 @@ private:
 // Completing a picture: it is encoded at once, on the run's thread, from where it lies (the
 // frame buffer or a block of the stream), so both are free again before the next byte is
 // scanned; its text goes to the frame callback there too. The callback only queues the text
-// for the user-interface thread, so the run never waits for a delivery, and a picture costs
-// no thread hop on its way to the host.
+// for the user-interface thread, so the run never waits for a delivery, and the only thread
+// a picture passes to is that one.
 class PictureHandOff {
 public:
     explicit PictureHandOff(FrameCallback frameCallback)
